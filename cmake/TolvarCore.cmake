@@ -1,0 +1,22 @@
+# tolvar_core: every class of the station but main.cpp, and the QML module "Tolvar"
+# (the screens' layout files). New sources under src/ and qml/ are picked up by themselves.
+file(GLOB_RECURSE TOLVAR_CORE_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h)
+list(FILTER TOLVAR_CORE_SOURCES EXCLUDE REGEX "/src/main\\.cpp$")
+file(GLOB_RECURSE TOLVAR_QML_FILES RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/qml/*.qml)
+
+qt_add_library(tolvar_core STATIC)
+qt_add_qml_module(tolvar_core
+  URI Tolvar
+  VERSION 1.0
+  RESOURCE_PREFIX /
+  OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/Tolvar
+  QML_FILES ${TOLVAR_QML_FILES}
+  SOURCES ${TOLVAR_CORE_SOURCES}
+)
+target_include_directories(tolvar_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(tolvar_core PUBLIC
+  Qt6::Core Qt6::Gui Qt6::Quick Qt6::QuickControls2
+  PkgConfig::LIBZIP PkgConfig::QRCODEGEN pugixml::pugixml nlohmann_json::nlohmann_json
+  Threads::Threads)

@@ -1,0 +1,30 @@
+# tolvar_add_test(NAME SOURCES a.cpp ... [LIBS x ...] [TIMEOUT s] [QML])
+# Every test runs with its own HOME (so the per-user data folder is a fresh one),
+# the offscreen platform, and TOLVAR_SOURCE_DIR / TOLVAR_BINARY_DIR for fixtures and tools.
+function(tolvar_add_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  qt_add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE tolvar_core tolvar_coreplugin Qt6::Test ${T_LIBS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set(home ${CMAKE_BINARY_DIR}/test-homes/${name})
+  file(MAKE_DIRECTORY ${home})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    LABELS "${T_LABELS}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/.config;TOLVAR_SOURCE_DIR=${CMAKE_SOURCE_DIR};TOLVAR_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
+endfunction()
+
+# tolvar_add_script_test(NAME COMMAND ...): a test run by a script (end-to-end tests).
+function(tolvar_add_script_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "COMMAND;LABELS" ${ARGN})
+  add_test(NAME ${name} COMMAND ${T_COMMAND})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 180)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
+    ENVIRONMENT "TOLVAR_SOURCE_DIR=${CMAKE_SOURCE_DIR};TOLVAR_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()

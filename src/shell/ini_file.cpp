@@ -1,0 +1,169 @@
+#include "shell/ini_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace tolvar {
+
+std::optional<QString> IniSection::value(const QString& key) const {
+    const QString k = key.toLower();
+    for (const auto& [name, value] : entries_)
+        if (name == k)
+            return value;
+    return std::nullopt;
+}
+
+void IniSection::set(const QString& key, const QString& value) {
+    const QString k = key.toLower();
+    for (auto& entry : entries_) {
+        if (entry.first == k) {
+            entry.second = value;
+            return;
+        }
+    }
+    entries_.emplace_back(k, value);
+}
+
+namespace {
+
+bool fail(QString* error, int line, const QString& why) {
+    if (error)
+        *error = QStringLiteral("line %1: %2").arg(line).arg(why);
+    return false;
+}
+
+bool is_comment_or_blank(const QString& trimmed) {
+    return trimmed.isEmpty() || trimmed.startsWith('#') || trimmed.startsWith(';');
+}
+
+} // namespace
+
+std::optional<IniDocument> IniDocument::parse(const QByteArray& utf8, QString* error) {
+    if (utf8.startsWith("\xEF\xBB\xBF")) {
+        fail(error, 1, QStringLiteral("byte-order mark"));
+        return std::nullopt;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(utf8);
+    if (decoder.hasError()) {
+        fail(error, 0, QStringLiteral("not valid UTF-8 text"));
+        return std::nullopt;
+    }
+
+    IniDocument doc;
+    IniSection* current = nullptr;
+    const QStringList lines = text.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        QString raw = lines[i];
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        const QString trimmed = raw.trimmed();
+        const int line_no = i + 1;
+        if (is_comment_or_blank(trimmed))
+            continue;
+        if (raw.front().isSpace()) {
+            fail(error, line_no, QStringLiteral("indented continuation line"));
+            return std::nullopt;
+        }
+        if (trimmed.startsWith('[')) {
+            if (!trimmed.endsWith(']')) {
+                fail(error, line_no, QStringLiteral("malformed section header"));
+                return std::nullopt;
+            }
+            const QString name = trimmed.mid(1, trimmed.size() - 2);
+            if (doc.section(name)) {
+                fail(error, line_no, QStringLiteral("section '%1' appears twice").arg(name));
+                return std::nullopt;
+            }
+            doc.sections_.emplace_back(name);
+            current = &doc.sections_.back();
+            continue;
+        }
+        if (!current) {
+            fail(error, line_no, QStringLiteral("key outside any section"));
+            return std::nullopt;
+        }
+        const qsizetype eq = trimmed.indexOf('=');
+        const qsizetype colon = trimmed.indexOf(':');
+        qsizetype split = eq < 0 ? colon : (colon < 0 ? eq : std::min(eq, colon));
+        const QString key = split < 0 ? QString() : trimmed.left(split).trimmed().toLower();
+        if (split < 0 || key.isEmpty()) {
+            fail(error, line_no, QStringLiteral("not a key line"));
+            return std::nullopt;
+        }
+        if (current->contains(key)) {
+            fail(error, line_no, QStringLiteral("key '%1' appears twice").arg(key));
+            return std::nullopt;
+        }
+        current->set(key, trimmed.mid(split + 1).trimmed());
+    }
+    return doc;
+}
+
+const IniSection* IniDocument::section(const QString& name) const {
+    for (const auto& s : sections_)
+        if (s.name() == name)
+            return &s;
+    return nullptr;
+}
+
+IniSection& IniDocument::ensure_section(const QString& name) {
+    for (auto& s : sections_)
+        if (s.name() == name)
+            return s;
+    sections_.emplace_back(name);
+    return sections_.back();
+}
+
+QByteArray IniDocument::serialize() const {
+    QString out;
+    for (const auto& s : sections_) {
+        out += '[' + s.name() + "]\n";
+        for (const auto& [key, value] : s.entries())
+            out += key + " = " + value + '\n';
+        out += '\n';
+    }
+    return out.toUtf8();
+}
+
+bool ini_value_round_trips(const QString& value) {
+    return !value.contains('\n') && !value.contains('\r') && value.trimmed() == value;
+}
+
+IniReadResult read_ini_file(const QString& path) {
+    IniReadResult result;
+    QFile file(path);
+    if (!file.exists()) {
+        result.document = IniDocument();
+        return result;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return result;
+    }
+    QString why;
+    result.document = IniDocument::parse(file.readAll(), &why);
+    if (!result.document)
+        result.error = QStringLiteral("%1: %2").arg(path, why);
+    return result;
+}
+
+bool write_ini_file(const QString& path, const IniDocument& document, QString* error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    file.write(document.serialize());
+    if (!file.commit()) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace tolvar

@@ -1,0 +1,65 @@
+#pragma once
+// The station's INI form, shared by config.ini and plc.ini.
+//
+// Read: "[name]" headers (name matched exactly), "key = value" or "key: value" lines
+// (split at the first '=' or ':', key and value trimmed, key folded to lower case),
+// blank lines and whole-line comments starting with '#' or ';'.
+// Refused as unparseable: bytes that are not UTF-8, a byte-order mark, a key line outside
+// any section, a line that is neither, an empty key, a key twice in one section, a
+// section twice, an indented continuation line.
+// Written: each section as its header, one "key = value" line per key in file order, then
+// one blank line. Comments are not kept.
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tolvar {
+
+class IniSection {
+public:
+    explicit IniSection(QString name) : name_(std::move(name)) {}
+
+    const QString& name() const { return name_; }
+    std::optional<QString> value(const QString& key) const;
+    bool contains(const QString& key) const { return value(key).has_value(); }
+    // Replaces the value of an existing key in place, or appends the key.
+    void set(const QString& key, const QString& value);
+    const std::vector<std::pair<QString, QString>>& entries() const { return entries_; }
+
+private:
+    QString name_;
+    std::vector<std::pair<QString, QString>> entries_; // keys in lower case, file order
+};
+
+class IniDocument {
+public:
+    // nullopt with `error` set when the text is not of the accepted form.
+    static std::optional<IniDocument> parse(const QByteArray& utf8, QString* error = nullptr);
+
+    const IniSection* section(const QString& name) const;
+    IniSection& ensure_section(const QString& name);
+    const std::vector<IniSection>& sections() const { return sections_; }
+    QByteArray serialize() const;
+
+private:
+    std::vector<IniSection> sections_;
+};
+
+// A value can be stored only if it reads back unchanged: no line breaks, no white space
+// at either end (the reader trims it).
+bool ini_value_round_trips(const QString& value);
+
+struct IniReadResult {
+    std::optional<IniDocument> document; // an empty document for a missing file
+    QString error;                       // set when the file exists but cannot be used
+};
+
+// Reads an INI file; a missing file reads as a file without sections.
+IniReadResult read_ini_file(const QString& path);
+
+// Replaces the file atomically; false with `error` set on failure (file left as it was).
+bool write_ini_file(const QString& path, const IniDocument& document, QString* error);
+
+} // namespace tolvar
