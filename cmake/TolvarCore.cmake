@@ -6,6 +6,8 @@ list(FILTER TOLVAR_CORE_SOURCES EXCLUDE REGEX "/src/main\\.cpp$")
 file(GLOB_RECURSE TOLVAR_QML_FILES RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/qml/*.qml)
 
+set_source_files_properties(${CMAKE_SOURCE_DIR}/qml/widgets/Icons.qml
+  PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 qt_add_library(tolvar_core STATIC)
 qt_add_qml_module(tolvar_core
   URI Tolvar
@@ -15,7 +17,15 @@ qt_add_qml_module(tolvar_core
   QML_FILES ${TOLVAR_QML_FILES}
   SOURCES ${TOLVAR_CORE_SOURCES}
 )
+# The generated type registration includes each class's header by its bare name.
+set(header_dirs)
+foreach(source ${TOLVAR_CORE_SOURCES})
+  get_filename_component(dir ${source} DIRECTORY)
+  list(APPEND header_dirs ${dir})
+endforeach()
+list(REMOVE_DUPLICATES header_dirs)
 target_include_directories(tolvar_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_include_directories(tolvar_core PRIVATE ${header_dirs})
 target_link_libraries(tolvar_core PUBLIC
   Qt6::Core Qt6::Gui Qt6::Quick Qt6::QuickControls2
   PkgConfig::LIBZIP PkgConfig::QRCODEGEN pugixml::pugixml nlohmann_json::nlohmann_json

@@ -1,2 +1,25 @@
 import QtQuick
-Item {}
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tolvar
+
+ApplicationWindow {
+    id: window
+    objectName: "window"
+    width: 1280
+    height: 800
+    minimumWidth: 1024
+    minimumHeight: 640
+    title: Tolvar.title
+    visible: false
+
+    Material.theme: Material.Dark
+    Material.primary: Material.Indigo
+    Material.accent: Material.Indigo
+
+    ScreenManager {
+        id: sm
+        objectName: "sm"
+        anchors.fill: parent
+    }
+}

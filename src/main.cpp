@@ -1,5 +1,69 @@
-#include <QGuiApplication>
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
+// Start-up sequence of the station: single-instance guard, input, logging and fonts, the
+// application object, the window and the event loop; the crash path; the orderly end.
+#include "shell/crash_report.h"
+#include "shell/diagnostics.h"
+#include "shell/file_locations.h"
+#include "shell/instance_guard.h"
+#include "shell/log_setup.h"
+#include "shell/station_application.h"
+#include "shell/station_window.h"
+#include "shell/tolvar.h"
+
+#include <QFontDatabase>
+#include <QQmlApplicationEngine>
+#include <QScreen>
+#include <QtQml/qqmlextensionplugin.h>
+#include <exception>
+
+Q_IMPORT_QML_PLUGIN(TolvarPlugin)
+
+using namespace tolvar;
+
+namespace {
+
+int run_station(StationApplication& application) {
+    Tolvar app(nullptr);
+    diag(QStringLiteral("Application started"));
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = build(engine, app);
+    if (!window) {
+        diag(QStringLiteral("The screens' layouts could not be loaded"));
+        return 1;
+    }
+    // Without a window manager (a kiosk session) maximising does nothing: fill the screen.
+    window->setGeometry(window->screen()->availableGeometry());
+    window->showMaximized();
+    app.on_start();
+    application.exec();
+    app.tasks().stop_all();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    InstanceGuard guard;
+    if (!guard.acquire()) {
+        diag(QStringLiteral("App is already running"));
+        return 0;
+    }
+    // The mouse is one plain pointer: no touch points are made up from it.
+    QCoreApplication::setAttribute(Qt::AA_SynthesizeTouchForUnhandledMouseEvents, false);
+    QCoreApplication::setAttribute(Qt::AA_SynthesizeMouseForUnhandledTouchEvents, true);
+    StationApplication application(argc, argv);
+    set_bundle_folder(QCoreApplication::applicationDirPath());
+    install_log_handler(get_app_data_path(QStringLiteral("debug.log")));
+    QFontDatabase::addApplicationFont(resource_path(QStringLiteral("static/noto.ttf")));
+    install_fatal_signal_report(config_path(QStringLiteral("error.log")));
+
+    int status = 0;
+    try {
+        status = run_station(application);
+    } catch (const std::exception& e) {
+        application.take_crash_path(&e);
+    } catch (...) {
+        application.take_crash_path(nullptr);
+    }
+    guard.release();
+    return application.crashed() ? 0 : status;
 }

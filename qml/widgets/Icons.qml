@@ -1,0 +1,21 @@
+pragma Singleton
+import QtQuick
+
+// Material Design Icons glyphs by name.
+QtObject {
+    readonly property var codepoints: ({
+        "arrow-left": 0xF04D,
+        "checkbox-blank-circle-outline": 0xF130,
+        "eye": 0xF208,
+        "eye-off": 0xF209,
+        "format-list-bulleted": 0xF279,
+        "magnify": 0xF349,
+        "minus-circle": 0xF376,
+        "plus-circle": 0xF417,
+        "translate": 0xF5CA
+    })
+    function glyph(name) {
+        const code = codepoints[name]
+        return code === undefined ? "" : String.fromCodePoint(code)
+    }
+}

@@ -1,0 +1,298 @@
+#include "screens/image_loader/image_loader_screen.h"
+
+#include "screens/image_loader/program_text.h"
+#include "shell/diagnostics.h"
+#include "shell/interruptible_wait.h"
+#include "shell/task_runner.h"
+#include "shell/tolvar.h"
+#include "widgets/qr_code.h"
+#include "widgets/qr_image_provider.h"
+#include "widgets/zoomable_image.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <exception>
+
+namespace tolvar {
+namespace {
+
+constexpr int key_enter = 13;
+constexpr int key_escape = 27;
+constexpr int key_up = 273;
+constexpr int key_down = 274;
+
+const char* const image_extensions[] = {".png", ".PNG", ".jpg", ".JPG", ".jpeg", ".JPEG"};
+
+double now_seconds() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
+
+} // namespace
+
+ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* parent)
+    : QObject(parent)
+    , app_(app)
+    , name_(name) {
+    app_->register_key_handler([this](int key, const QString& codepoint, const QStringList& mods) {
+        return on_key_down(key, codepoint, mods);
+    });
+    app_->tasks().start([this](std::stop_token stop) { load_plc_stats(stop); });
+}
+
+ImageLoaderScreen::~ImageLoaderScreen() = default;
+
+void ImageLoaderScreen::set_image_name(const QString& text) {
+    if (image_name_ == text)
+        return;
+    image_name_ = text;
+    emit image_name_changed();
+}
+
+void ImageLoaderScreen::set_product_name(const QString& text) {
+    product_name_ = text;
+    emit product_name_changed();
+}
+
+// ---- entering the screen and its texts -------------------------------------------------
+
+bool ImageLoaderScreen::on_enter() {
+    update_language();
+    emit focus_entry_requested();
+    if (auto program = app_->current_program(); program && !program->isEmpty())
+        set_image_name(*program);
+    if (!image_name_.isEmpty()) {
+        try {
+            load_image(false);
+        } catch (const std::exception& e) {
+            diag(QString::fromUtf8(e.what()));
+        }
+    }
+    const auto& products = app_->products();
+    if (!products) {
+        diag(QStringLiteral("No product catalogue has been read"));
+    } else if (!products->isEmpty()) {
+        l_ = int(products->size());
+        toolbar_title_ = app_->get_lang(QStringLiteral("total_product")) + ' ' + QString::number(l_);
+        toolbar_font_ = app_->f();
+        emit texts_changed();
+    }
+    return true;
+}
+
+void ImageLoaderScreen::update_language() {
+    try {
+        hint_text_ = app_->get_lang(QStringLiteral("hint_text"));
+        emit texts_changed();
+        image_box_content_ = nullptr;
+        emit image_box_changed();
+        btn_load_text_ = app_->get_lang(QStringLiteral("button_text"));
+        toolbar_title_ = app_->get_lang(QStringLiteral("total_product")) + ' ' + QString::number(l_);
+        toolbar_font_ = app_->f();
+        emit texts_changed();
+    } catch (const std::exception& e) {
+        emit texts_changed();
+        diag(QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- keys ---------------------------------------------------------------------------------
+
+bool ImageLoaderScreen::on_key_down(int key, const QString&, const QStringList& modifier) {
+    switch (key) {
+    case key_enter:
+        if (modifier.contains(QStringLiteral("ctrl"))) {
+            diag(QStringLiteral("Ctrl+Enter triggered"));
+            plc_run();
+        } else if (popup_open_) {
+            dismiss_popup();
+        } else if (!dialog_open_) {
+            load_image(true);
+        }
+        return true;
+    case key_escape:
+        dismiss_popup();
+        return true;
+    case key_up:
+        increment_number();
+        return true;
+    case key_down:
+        decrement_number();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- stepping the program number ------------------------------------------------------
+
+void ImageLoaderScreen::increment_number() {
+    if (image_name_.isEmpty()) {
+        set_image_name(QStringLiteral("1"));
+    } else if (auto value = parse_whole_number(image_name_)) {
+        set_image_name(QString::number(*value + 1));
+    } else {
+        return; // not a whole number: nothing to step
+    }
+    QTimer::singleShot(100, this, [this] { load_image(false); });
+}
+
+void ImageLoaderScreen::decrement_number() {
+    if (image_name_.isEmpty()) {
+        set_image_name(QStringLiteral("1"));
+    } else if (auto value = parse_whole_number(image_name_)) {
+        if (*value > 1)
+            set_image_name(QString::number(*value - 1));
+    } else {
+        return;
+    }
+    QTimer::singleShot(100, this, [this] { load_image(false); });
+}
+
+// ---- the program lookup -----------------------------------------------------------------
+
+void ImageLoaderScreen::empty_boxes() {
+    image_box_content_ = nullptr;
+    emit image_box_changed();
+    qr_source_.clear();
+    emit qr_box_changed();
+}
+
+void ImageLoaderScreen::load_image(bool plc) {
+    const QString program = image_name_.trimmed();
+    empty_boxes();
+    const auto folder = app_->img_directory();
+    if (!folder || folder->isEmpty()) {
+        show_popup(QStringLiteral("Image directory is not set."));
+        return;
+    }
+    // The program text names a file inside the image folder and nothing else.
+    if (is_plain_file_name(program)) {
+        for (const char* extension : image_extensions) {
+            const QString path = QDir(*folder).filePath(program + QLatin1String(extension));
+            if (QFileInfo(path).isFile()) {
+                display(program, path, plc);
+                return;
+            }
+        }
+    }
+    show_popup(QStringLiteral("Image '%1' not found.").arg(program));
+}
+
+void ImageLoaderScreen::display(const QString& program, const QString& path, bool plc) {
+    try {
+        auto* image = new ZoomableImage(app_->config_path(QStringLiteral("config/drawings.json")),
+                                        path, 0.8 * image_box_width_, image_box_height_, this);
+        image->set_product_id(program);
+        image->set_sc(this);
+        image_box_content_ = image;
+        emit image_box_changed();
+
+        const QString info = product_name_;
+        const QString qr_text = app_->qr_type() == QLatin1String("program") ? program : info;
+        qr_source_ = QrImageStore::instance().put(name_, generate_qr(qr_text));
+        emit qr_box_changed();
+
+        app_->set_current_program(std::nullopt);
+        if (zoomable_image_ && zoomable_image_ != image)
+            zoomable_image_->deleteLater();
+        zoomable_image_ = image;
+        emit marked_image_changed();
+
+        const auto number = parse_whole_number(program);
+        if (!number)
+            throw std::invalid_argument(
+                QStringLiteral("'%1' is not a whole number").arg(program).toStdString());
+        defer(this, [this, n = *number] { show_checkpoints_pos(n); });
+        if (plc)
+            app_->tasks().start([this, n = *number](std::stop_token stop) { calling(n, stop); });
+    } catch (const std::exception& e) {
+        diag(QString::fromUtf8(e.what()));
+        show_popup(QStringLiteral("Failed to load image: %1").arg(program));
+    }
+}
+
+void ImageLoaderScreen::picture_failed() {
+    if (!image_box_content_)
+        return;
+    diag(QStringLiteral("%1: the picture could not be decoded").arg(image_box_content_->source_path()));
+    show_popup(QStringLiteral("Failed to load image: %1").arg(image_box_content_->product_id()));
+}
+
+// ---- debounced search and the catalogue filter ----------------------------------------
+
+void ImageLoaderScreen::searching(const QString& text, double delay) {
+    const double started = now_seconds();
+    typing_time_.store(started);
+    app_->tasks().start([this, text, delay](std::stop_token stop) {
+        if (!wait_for(stop, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::duration<double>(delay))))
+            return;
+        if (now_seconds() - typing_time_.load() > delay - 0.001)
+            defer(this, [this, text] { filter_products(text); });
+    });
+}
+
+void ImageLoaderScreen::filter_products(const QString& search_text) {
+    const auto& products = app_->products();
+    if (!products) {
+        diag(QStringLiteral("No product catalogue has been read"));
+        return;
+    }
+    const QString wanted = search_text.toLower();
+    const ProductRecord* match = nullptr;
+    int matches = 0;
+    for (const ProductRecord& record : *products) {
+        if (record.program.toLower() == wanted) {
+            match = &record;
+            ++matches;
+        }
+    }
+    if (matches != 1) {
+        set_product_name(QString());
+        return;
+    }
+    set_product_name('(' + match->program + QStringLiteral(")   ") + match->name + '\n' +
+                     match->line + 't');
+    set_image_name(match->program);
+    load_image(false);
+}
+
+// ---- popups and dialogs -------------------------------------------------------------------
+
+void ImageLoaderScreen::show_popup(const QString& message, bool show_btn) {
+    defer(this, [this, message, show_btn] {
+        if (popup_open_)
+            return; // one popup at a time: a later message is dropped
+        popup_message_ = message;
+        popup_show_btn_ = show_btn;
+        popup_open_ = true;
+        emit popup_changed();
+    });
+}
+
+void ImageLoaderScreen::dismiss_popup() {
+    defer(this, [this] { popup_closed_by_view(); });
+}
+
+void ImageLoaderScreen::popup_closed_by_view() {
+    if (!popup_open_)
+        return;
+    popup_open_ = false;
+    emit popup_changed();
+}
+
+void ImageLoaderScreen::open_dialog() {
+    dialog_open_ = true;
+    emit dialog_changed();
+}
+
+void ImageLoaderScreen::dismiss_dialog() {
+    defer(this, [this] {
+        if (!dialog_open_)
+            return;
+        dialog_open_ = false;
+        emit dialog_changed();
+    });
+}
+
+} // namespace tolvar

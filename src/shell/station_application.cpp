@@ -1,0 +1,32 @@
+#include "shell/station_application.h"
+
+#include "shell/crash_report.h"
+#include "shell/file_locations.h"
+
+#include <exception>
+
+namespace tolvar {
+
+StationApplication::StationApplication(int& argc, char** argv) : QGuiApplication(argc, argv) {}
+
+bool StationApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QGuiApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        take_crash_path(&e);
+    } catch (...) {
+        take_crash_path(nullptr);
+    }
+    return false;
+}
+
+void StationApplication::take_crash_path(const std::exception* e) {
+    if (crashed_)
+        return;
+    crashed_ = true;
+    write_crash_report(config_path(QStringLiteral("error.log")), current_exception_message(e),
+                       current_exception_report(e));
+    exit(0);
+}
+
+} // namespace tolvar

@@ -1,0 +1,60 @@
+#include "widgets/checkpoint_row.h"
+
+#include <algorithm>
+
+namespace tolvar {
+
+const QColor CheckpointRow::grey = QColor::fromRgbF(0.5, 0.5, 0.5, 1);
+const QColor CheckpointRow::green_colour = QColor::fromRgbF(0, 1, 0, 1);
+const QColor CheckpointRow::red_colour = QColor::fromRgbF(1, 0, 0, 1);
+
+CheckpointRow::CheckpointRow(int n, const QList<int>& p_values, bool running,
+                             std::function<void()> redraw, QObject* parent)
+    : QObject(parent)
+    , n_(std::min(n, size))
+    , p_values_(p_values.mid(0, size))
+    , running_(running)
+    , redraw_(std::move(redraw)) {
+    for (int i = 0; i < size; ++i)
+        colors_.append(grey);
+    update_items();
+}
+
+void CheckpointRow::set_n(int n) {
+    n_ = n;
+    emit changed();
+}
+
+bool CheckpointRow::passed(int index) const {
+    return index < p_values_.size() && p_values_[index] == 1;
+}
+
+void CheckpointRow::update_items(std::optional<QList<int>> p_values, std::optional<bool> running) {
+    if (p_values)
+        p_values_ = p_values->mid(0, size);
+    if (running)
+        running_ = *running;
+    for (int i = 0; i < size; ++i) {
+        if (!running_) {
+            colors_[i] = grey;
+        } else if (passed(i) && !green.contains(i)) {
+            colors_[i] = green_colour;
+            green.append(i);
+            if (redraw_)
+                redraw_();
+        } else if (green.contains(i)) {
+            colors_[i] = green_colour;
+        } else if (!red.contains(i)) {
+            colors_[i] = red_colour;
+            red.append(i);
+        }
+    }
+    emit changed();
+}
+
+CheckpointRow* create_checkpoint_row(QObject* sc, int n, const QList<int>& p_values,
+                                     bool running, std::function<void()> redraw) {
+    return new CheckpointRow(n, p_values, running, std::move(redraw), sc);
+}
+
+} // namespace tolvar

@@ -1,0 +1,12 @@
+#pragma once
+#include <QImage>
+#include <QString>
+
+namespace tolvar {
+
+// The QR Code of `text` (UTF-8 bytes; error correction L; the smallest version that holds
+// it), 10 pixels per module with a 4-module quiet zone, black on white. The picture goes
+// through PNG in memory, as it is shown. A version 1 symbol is 290 by 290 pixels.
+QImage generate_qr(const QString& text = QString());
+
+} // namespace tolvar
