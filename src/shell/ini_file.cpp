@@ -63,10 +63,6 @@ std::optional<IniDocument> IniDocument::parse(const QByteArray& utf8, QString* e
         const int line_no = i + 1;
         if (is_comment_or_blank(trimmed))
             continue;
-        if (raw.front().isSpace()) {
-            fail(error, line_no, QStringLiteral("indented continuation line"));
-            return std::nullopt;
-        }
         if (trimmed.startsWith('[')) {
             if (!trimmed.endsWith(']')) {
                 fail(error, line_no, QStringLiteral("malformed section header"));

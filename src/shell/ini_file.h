@@ -5,8 +5,8 @@
 // (split at the first '=' or ':', key and value trimmed, key folded to lower case),
 // blank lines and whole-line comments starting with '#' or ';'.
 // Refused as unparseable: bytes that are not UTF-8, a byte-order mark, a key line outside
-// any section, a line that is neither, an empty key, a key twice in one section, a
-// section twice, an indented continuation line.
+// any section, a line that is neither (values continued on further lines included), an
+// empty key, a key twice in one section, a section twice.
 // Written: each section as its header, one "key = value" line per key in file order, then
 // one blank line. Comments are not kept.
 #include <QByteArray>

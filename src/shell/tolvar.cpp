@@ -145,7 +145,11 @@ void Tolvar::get_list_products() {
         diag(result.error);
         return;
     }
-    products_ = std::move(*result.records);
+    replace_products(std::move(*result.records));
+}
+
+void Tolvar::replace_products(ProductList products) {
+    products_ = std::move(products);
     emit products_changed();
 }
 

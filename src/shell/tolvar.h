@@ -74,6 +74,8 @@ public:
     // Catalogue.
     const std::optional<ProductList>& products() const { return products_; }
     void get_list_products();
+    // Replaces the whole catalogue in one assignment.
+    void replace_products(ProductList products);
     ProductList get_product_by_line(const QString& line) const;
 
     // Hand-over values between screens.

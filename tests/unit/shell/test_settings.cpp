@@ -1,0 +1,149 @@
+// Settings load and store through the application object, and the language table.
+#include "shell/diagnostics.h"
+#include "shell/file_locations.h"
+#include "shell/language_table.h"
+#include "shell/tolvar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+using namespace tolvar;
+
+namespace {
+
+QString config_dir() { return QDir::home().filePath(".config/Brenvik/Tolvar/config"); }
+QString config_file() { return config_dir() + "/config.ini"; }
+
+void write_config(const QByteArray& text) {
+    QDir().mkpath(config_dir());
+    QFile f(config_file());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+QByteArray read_config() {
+    QFile f(config_file());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs the constructor's deferred settings and catalogue loads.
+void start_up(Tolvar&) { QCoreApplication::processEvents(); }
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QDir(config_dir()).removeRecursively(); }
+
+    void defaults_without_a_settings_file() {
+        QDir().mkpath(config_dir());
+        Tolvar app(nullptr);
+        start_up(app);
+        QCOMPARE(app.lang(), QString::fromUtf8("日本語"));
+        QCOMPARE(app.qr_type(), QString("program"));
+        QVERIFY(!app.img_directory());
+        QVERIFY(!app.product_file_path());
+        QVERIFY(!app.products());
+        QVERIFY(!QFile::exists(config_file()));
+    }
+
+    void language_only_gains_qr_type() {
+        write_config("[Settings]\nlanguage = English\n");
+        Tolvar app(nullptr);
+        start_up(app);
+        QCOMPARE(app.lang(), QString("English"));
+        QCOMPARE(app.get_lang("hint_text"), QString("Enter Program number"));
+        QCOMPARE(app.qr_type(), QString("program"));
+        QCOMPARE(read_config(), QByteArray("[Settings]\nlanguage = English\nqr_type = program\n\n"));
+    }
+
+    void file_without_settings_section_is_left_alone() {
+        write_config("[Other]\nkey = value\n");
+        Tolvar app(nullptr);
+        start_up(app);
+        QCOMPARE(read_config(), QByteArray("[Other]\nkey = value\n"));
+        QCOMPARE(app.lang(), QString::fromUtf8("日本語"));
+    }
+
+    void keys_in_capitals_are_read_and_written_back_lower_case() {
+        write_config("[Other]\na = 1\n\n[Settings]\nQR_TYPE = name\nImg_Directory = /srv/images\n");
+        Tolvar app(nullptr);
+        start_up(app);
+        QCOMPARE(app.qr_type(), QString("name"));
+        QCOMPARE(app.img_directory(), std::optional<QString>("/srv/images"));
+        app.set_lang(QString::fromUtf8("Tiếng Việt"));
+        app.set_config("language", QString::fromUtf8("Tiếng Việt"));
+        QCOMPARE(QString::fromUtf8(read_config()),
+                 QString::fromUtf8("[Other]\na = 1\n\n[Settings]\nqr_type = name\n"
+                                   "img_directory = /srv/images\nlanguage = Tiếng Việt\n\n"));
+    }
+
+    void unknown_language_keeps_japanese() {
+        write_config("[Settings]\nlanguage = Klingon\nqr_type = program\n");
+        DiagnosticCapture diag;
+        Tolvar app(nullptr);
+        start_up(app);
+        QCOMPARE(app.lang(), QString::fromUtf8("日本語"));
+        QVERIFY(diag.lines().join('\n').contains("Klingon"));
+    }
+
+    void unparseable_file_is_never_overwritten() {
+        const QByteArray hand_made = "qr_type = name\n[Settings]\nlanguage = English\n";
+        write_config(hand_made);
+        DiagnosticCapture diag;
+        Tolvar app(nullptr);
+        start_up(app);
+        app.set_config("img_directory", "/srv/images");
+        QCOMPARE(read_config(), hand_made);
+        QCOMPARE(app.img_directory(), std::optional<QString>("/srv/images"));
+        QVERIFY(diag.lines().join('\n').contains("config.ini"));
+    }
+
+    void missing_config_folder_keeps_the_value_in_memory() {
+        Tolvar app(nullptr);
+        start_up(app);
+        DiagnosticCapture diag;
+        app.set_config("qr_type", "name");
+        QCOMPARE(app.qr_type(), QString("name"));
+        QVERIFY(!QFile::exists(config_file()));
+        QCOMPARE(diag.lines().size(), 1);
+    }
+
+    void get_lang_texts() {
+        Tolvar app(nullptr);
+        for (const QString& lang : LanguageTable::instance().names()) {
+            app.set_lang(lang);
+            QVERIFY(app.get_lang("").isNull());
+            QVERIFY(app.get_lang("total_product").endsWith(' '));
+        }
+        app.set_lang(QString::fromUtf8("日本語"));
+        QCOMPARE(app.get_lang("total_product"), QString("Total: "));
+        QVERIFY(app.get_lang("plc_ready").endsWith(QChar(0x203C)));
+        QVERIFY(app.get_lang("plc_error").endsWith(QChar(0xFF01)));
+        QCOMPARE(app.get_lang("save_checkpoint"), QString("Save Checkpoint"));
+        app.set_lang("English");
+        QCOMPARE(app.get_lang("button_text"), QString("Run PLC"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, app.get_lang("no_such_key"));
+    }
+
+    void language_table_is_complete_and_composed() {
+        const LanguageTable& table = LanguageTable::instance();
+        QCOMPARE(table.names(), QStringList({"English", QString::fromUtf8("日本語"),
+                                             QString::fromUtf8("Tiếng Việt")}));
+        QCOMPARE(table.keys().size(), 19);
+        for (const QString& lang : table.names()) {
+            for (const QString& key : table.keys()) {
+                const auto text = table.text(lang, key);
+                QVERIFY2(text && !text->isEmpty(), qPrintable(lang + "/" + key));
+                QCOMPARE(*text, text->normalized(QString::NormalizationForm_C));
+            }
+        }
+        QCOMPARE(*table.text(QString::fromUtf8("Tiếng Việt"), "sw_on"), QString::fromUtf8("Bắt đầu chạy..."));
+    }
+};
+
+QTEST_MAIN(TestSettings)
+#include "test_settings.moc"
