@@ -1,0 +1,56 @@
+#pragma once
+// A blocking MC protocol client for one PLC connection, on standalone Asio. Every wait is
+// bounded by a time-out and cut short by a stop request (TaskInterrupted), and any failure
+// closes the connection: after a time-out a late answer could otherwise be read as the
+// answer to the next request.
+#include "plc/device_name.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace tolvar {
+
+struct McClientOptions {
+    std::chrono::milliseconds connect_timeout{3000};
+    // Longer than the monitoring timer, so that the PLC's own time-out end code arrives
+    // before the station gives up on the answer.
+    std::chrono::milliseconds answer_timeout{5000};
+    std::uint16_t monitoring_timer = 0x0010; // units of 250 ms: 4 s
+};
+
+class McClient {
+public:
+    explicit McClient(McClientOptions options = {});
+    ~McClient();
+    McClient(const McClient&) = delete;
+    McClient& operator=(const McClient&) = delete;
+
+    // Connects to an IPv4/IPv6 address or host name; closes a previous connection first.
+    void connect(const std::string& host, std::uint16_t port, std::stop_token stop = {});
+    bool is_open() const;
+    // Harmless when nothing is open.
+    void close() noexcept;
+
+    std::vector<std::uint16_t> read_words(DeviceAddress head, std::uint16_t points,
+                                          std::stop_token stop = {});
+    void write_bits(DeviceAddress head, std::span<const bool> bits, std::stop_token stop = {});
+    void write_words(DeviceAddress head, std::span<const std::uint16_t> words,
+                     std::stop_token stop = {});
+
+private:
+    struct Impl;
+    std::vector<std::uint8_t> exchange(const std::vector<std::uint8_t>& request,
+                                       std::uint16_t serial, std::stop_token stop);
+    std::uint16_t next_serial();
+
+    McClientOptions options_;
+    std::uint16_t serial_ = 0;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace tolvar

@@ -1,0 +1,145 @@
+// tolvar-plcsim: the simulated PLC as a command, for the demo and for trying the station
+// without a machine. Options are described in README.md and by --help.
+#include "plc_simulator.h"
+
+#include <QString>
+#include <QStringList>
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+
+using namespace tolvar::plcsim;
+
+namespace {
+
+const char* usage = R"(usage: tolvar-plcsim [options]
+  --port N            TCP port on 127.0.0.1 (0, the default, picks a free one)
+  --config FILE       plc.ini whose [plc] section names the machine's devices
+  --program N         initial program word (0)
+  --total N           checkpoints per run, at most 20 (10)
+  --step-ms N         time between checkpoints (700)
+  --ng                runs end bad
+  --log               print every request
+  --set DEV=VALUE     set a device before serving, e.g. --set D100=7 or M5=1 (repeatable; 0x.. for hex)
+  --delay-ms N        delay every answer
+  --end-code HEX      refuse every request with this end code, e.g. C056
+  --wrong-serial      answer with the wrong serial number
+  --byte-at-a-time    send answers one byte per segment
+  --close-mid-frame   send half an answer, then close
+  --refuse            accept connections and close them at once
+)";
+
+[[noreturn]] void fail(const QString& message) {
+    std::fprintf(stderr, "tolvar-plcsim: %s\n%s", message.toLocal8Bit().constData(), usage);
+    std::exit(2);
+}
+
+int number(const QStringList& args, int& i, int base = 10) {
+    if (i + 1 >= args.size())
+        fail(args[i] + " needs a value");
+    bool ok = false;
+    const int value = args[++i].toInt(&ok, base);
+    if (!ok || value < 0)
+        fail(QStringLiteral("bad value for %1: %2").arg(args[i - 1], args[i]));
+    return value;
+}
+
+void print(const LoggedRequest& r) {
+    QStringList values;
+    for (int v : r.values)
+        values << QString::number(v);
+    const double seconds =
+        std::chrono::duration<double>(r.at.time_since_epoch()).count();
+    std::printf("%.3f conn %d cmd %04X sub %04X %s x%u [%s] end %04X\n", seconds, r.connection,
+                r.command, r.subcommand, r.device.toUtf8().constData(), r.points,
+                values.join(' ').toUtf8().constData(), r.end_code);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+
+    SimulatorOptions options;
+    Faults faults;
+    bool log = false;
+    QList<std::pair<QString, int>> presets;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        } else if (a == "--port") {
+            options.port = static_cast<std::uint16_t>(number(args, i));
+        } else if (a == "--config") {
+            if (i + 1 >= args.size())
+                fail("--config needs a file");
+            QString error;
+            const auto names = read_device_names(args[++i], &error);
+            if (!names)
+                fail(error);
+            options.device_names = *names;
+        } else if (a == "--program") {
+            options.machine.program = number(args, i);
+        } else if (a == "--total") {
+            options.machine.total_cp = number(args, i);
+        } else if (a == "--step-ms") {
+            options.machine.step = std::chrono::milliseconds(number(args, i));
+        } else if (a == "--ng") {
+            options.machine.ng = true;
+        } else if (a == "--log") {
+            log = true;
+        } else if (a == "--set") {
+            const QStringList parts = i + 1 < args.size() ? args[++i].split('=') : QStringList{};
+            bool ok = false;
+            const int value = parts.size() == 2 ? parts[1].toInt(&ok, 0) : 0;
+            if (!ok)
+                fail("--set needs DEVICE=VALUE");
+            presets.append({parts[0], value});
+        } else if (a == "--delay-ms") {
+            faults.answer_delay = std::chrono::milliseconds(number(args, i));
+        } else if (a == "--end-code") {
+            faults.end_code = static_cast<std::uint16_t>(number(args, i, 16));
+        } else if (a == "--wrong-serial") {
+            faults.wrong_serial = true;
+        } else if (a == "--byte-at-a-time") {
+            faults.byte_at_a_time = true;
+        } else if (a == "--close-mid-frame") {
+            faults.close_mid_frame = true;
+        } else if (a == "--refuse") {
+            faults.refuse_connections = true;
+        } else {
+            fail("unknown option " + a);
+        }
+    }
+
+    // The server thread must not take the signals: main waits for them below.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    PlcSimulator simulator(options);
+    try {
+        for (const auto& [name, value] : presets)
+            simulator.set_device(name, value);
+        simulator.set_faults(faults);
+        if (log)
+            simulator.set_log_listener(print);
+        simulator.start();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tolvar-plcsim: %s\n", e.what());
+        return 1;
+    }
+    std::printf("listening on 127.0.0.1:%u\n", simulator.port());
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stop_signals, &received);
+    simulator.stop();
+    return 0;
+}

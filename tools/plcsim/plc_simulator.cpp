@@ -1,0 +1,276 @@
+#include "plc_simulator.h"
+
+#include "request_handler.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+#include <asio.hpp>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace tolvar::plcsim {
+
+using asio::ip::tcp;
+
+struct PlcSimulator::Impl {
+    explicit Impl(SimulatorOptions o)
+        : options(std::move(o))
+        , machine(options.device_names.isEmpty() ? default_device_names() : options.device_names,
+                  options.machine, memory) {}
+
+    SimulatorOptions options;
+    asio::io_context io;
+    std::optional<tcp::acceptor> acceptor;
+    std::thread thread;
+
+    mutable std::mutex mutex; // everything below
+    DeviceMemory memory;
+    MachineModel machine;
+    Faults faults;
+    std::vector<LoggedRequest> log;
+    int connections = 0;
+    std::function<void(const LoggedRequest&)> listener;
+
+    void accept_next();
+};
+
+namespace {
+
+// One station connection: requests are answered in order, one at a time.
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(PlcSimulator::Impl& sim, tcp::socket socket, int id)
+        : sim_(sim)
+        , socket_(std::move(socket))
+        , timer_(socket_.get_executor())
+        , id_(id) {}
+
+    void read_header() {
+        asio::async_read(socket_, asio::buffer(header_),
+                         [self = shared_from_this()](asio::error_code ec, std::size_t) {
+                             if (!ec)
+                                 self->on_header();
+                         });
+    }
+
+private:
+    void on_header() {
+        // Not a 4E binary request: a CPU port set to binary cannot answer it either.
+        const std::size_t length = header_[11] | header_[12] << 8;
+        if (header_[0] != 0x54 || header_[1] != 0x00 || length > max_request_length)
+            return close();
+        body_.resize(length);
+        asio::async_read(socket_, asio::buffer(body_),
+                         [self = shared_from_this()](asio::error_code ec, std::size_t) {
+                             if (!ec)
+                                 self->on_body();
+                         });
+    }
+
+    void on_body() {
+        LoggedRequest entry;
+        entry.connection = id_;
+        std::function<void(const LoggedRequest&)> listener;
+        {
+            std::lock_guard lock(sim_.mutex);
+            faults_ = sim_.faults;
+            answer_ = answer_request(header_, body_, faults_, sim_.memory, sim_.machine, entry);
+            sim_.log.push_back(entry);
+            listener = sim_.listener;
+        }
+        if (listener)
+            listener(entry);
+        if (faults_.answer_delay.count() > 0) {
+            timer_.expires_after(faults_.answer_delay);
+            timer_.async_wait([self = shared_from_this()](asio::error_code ec) {
+                if (!ec)
+                    self->transmit();
+            });
+        } else {
+            transmit();
+        }
+    }
+
+    void transmit() {
+        auto self = shared_from_this();
+        if (faults_.close_mid_frame) {
+            asio::async_write(socket_, asio::buffer(answer_.data(), answer_.size() / 2),
+                              [self](asio::error_code, std::size_t) { self->close(); });
+        } else if (faults_.byte_at_a_time) {
+            send_byte(0);
+        } else {
+            asio::async_write(socket_, asio::buffer(answer_),
+                              [self](asio::error_code ec, std::size_t) {
+                                  if (!ec)
+                                      self->read_header();
+                              });
+        }
+    }
+
+    // A pause between bytes so that each leaves as a segment of its own.
+    void send_byte(std::size_t at) {
+        auto self = shared_from_this();
+        if (at == answer_.size())
+            return read_header();
+        asio::async_write(socket_, asio::buffer(&answer_[at], 1),
+                          [self, at](asio::error_code ec, std::size_t) {
+                              if (ec)
+                                  return;
+                              self->timer_.expires_after(std::chrono::milliseconds(1));
+                              self->timer_.async_wait([self, at](asio::error_code e) {
+                                  if (!e)
+                                      self->send_byte(at + 1);
+                              });
+                          });
+    }
+
+    void close() {
+        asio::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_both, ignored);
+        socket_.close(ignored);
+    }
+
+    PlcSimulator::Impl& sim_;
+    tcp::socket socket_;
+    asio::steady_timer timer_;
+    int id_;
+    std::uint8_t header_[frame_header_size] = {};
+    std::vector<std::uint8_t> body_;
+    std::vector<std::uint8_t> answer_;
+    Faults faults_;
+};
+
+} // namespace
+
+void PlcSimulator::Impl::accept_next() {
+    acceptor->async_accept([this](asio::error_code ec, tcp::socket socket) {
+        if (ec)
+            return; // the acceptor was closed: stopping
+        int id = 0;
+        bool refuse = false;
+        {
+            std::lock_guard lock(mutex);
+            id = ++connections;
+            refuse = faults.refuse_connections;
+        }
+        if (refuse) {
+            asio::error_code ignored;
+            socket.close(ignored);
+        } else {
+            socket.set_option(tcp::no_delay(true), ec);
+            std::make_shared<Session>(*this, std::move(socket), id)->read_header();
+        }
+        accept_next();
+    });
+}
+
+std::optional<QMap<QString, QString>> read_device_names(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    QMap<QString, QString> names;
+    bool in_plc = false;
+    for (const QString& raw : QString::fromUtf8(file.readAll()).split('\n')) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith('#') || line.startsWith(';'))
+            continue;
+        if (line.startsWith('[') && line.endsWith(']')) {
+            in_plc = line.mid(1, line.size() - 2).trimmed() == QLatin1String("plc");
+            continue;
+        }
+        const qsizetype split = line.indexOf(QRegularExpression("[=:]"));
+        if (in_plc && split > 0)
+            names.insert(line.left(split).trimmed().toLower(), line.mid(split + 1).trimmed());
+    }
+    return names;
+}
+
+PlcSimulator::PlcSimulator(SimulatorOptions options)
+    : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+PlcSimulator::~PlcSimulator() { stop(); }
+
+void PlcSimulator::start() {
+    if (impl_->thread.joinable())
+        return;
+    impl_->acceptor.emplace(impl_->io);
+    const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), impl_->options.port);
+    impl_->acceptor->open(endpoint.protocol());
+    impl_->acceptor->set_option(tcp::acceptor::reuse_address(true));
+    impl_->acceptor->bind(endpoint);
+    impl_->acceptor->listen();
+    impl_->accept_next();
+    impl_->thread = std::thread([this] { impl_->io.run(); });
+}
+
+void PlcSimulator::stop() {
+    if (!impl_->thread.joinable())
+        return;
+    impl_->io.stop();
+    impl_->thread.join();
+    impl_->acceptor.reset();
+}
+
+std::uint16_t PlcSimulator::port() const {
+    return impl_->acceptor ? impl_->acceptor->local_endpoint().port() : 0;
+}
+
+void PlcSimulator::set_faults(const Faults& faults) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults = faults;
+}
+
+Faults PlcSimulator::faults() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->faults;
+}
+
+void PlcSimulator::set_ng(bool ng) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->machine.set_ng(ng);
+}
+
+void PlcSimulator::set_device(const QString& name, int value) {
+    const auto device = parse_device(name);
+    if (!device)
+        throw std::invalid_argument("not a device: " + name.toStdString());
+    std::lock_guard lock(impl_->mutex);
+    impl_->machine.advance(Clock::now());
+    impl_->memory.set(*device, static_cast<std::uint16_t>(value));
+}
+
+int PlcSimulator::device(const QString& name) const {
+    const auto device = parse_device(name);
+    if (!device)
+        throw std::invalid_argument("not a device: " + name.toStdString());
+    std::lock_guard lock(impl_->mutex);
+    impl_->machine.advance(Clock::now());
+    return impl_->memory.get(*device);
+}
+
+std::vector<LoggedRequest> PlcSimulator::log() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->log;
+}
+
+void PlcSimulator::clear_log() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->log.clear();
+}
+
+int PlcSimulator::connections_accepted() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->connections;
+}
+
+void PlcSimulator::set_log_listener(std::function<void(const LoggedRequest&)> listener) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->listener = std::move(listener);
+}
+
+} // namespace tolvar::plcsim

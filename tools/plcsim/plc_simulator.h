@@ -1,0 +1,80 @@
+#pragma once
+// A simulated MELSEC iQ-R CPU: an MC protocol server (4E frame, binary) on 127.0.0.1 with
+// device memory, a machine model, a log of every request and switches for the faults a
+// real link shows. The station cannot tell it from a PLC for the operations it uses.
+#include "machine_model.h"
+
+#include <QMap>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tolvar::plcsim {
+
+struct SimulatorOptions {
+    std::uint16_t port = 0; // 0 picks a free port
+    // The "plc" section of a plc.ini (keys lower case); empty means default_device_names().
+    QMap<QString, QString> device_names;
+    MachineOptions machine;
+};
+
+struct Faults {
+    bool refuse_connections = false; // accept, then close at once
+    std::chrono::milliseconds answer_delay{0};
+    bool close_mid_frame = false; // send the first half of an answer, then close
+    bool byte_at_a_time = false;  // one byte per TCP segment
+    std::uint16_t end_code = 0;   // non-zero: every request is refused with it
+    bool wrong_serial = false;    // answers carry the request's serial + 1
+};
+
+// One request as the simulator received it.
+struct LoggedRequest {
+    Clock::time_point at; // when the request was complete
+    int connection = 0;   // 1, 2, ... in order of acceptance
+    std::uint16_t command = 0;
+    std::uint16_t subcommand = 0;
+    QString device; // "M100"; empty when the request did not get that far
+    std::uint32_t points = 0;
+    std::vector<int> values; // the values written, one per point
+    std::uint16_t end_code = 0;
+};
+
+// Reads the "plc" section of a plc.ini; nullopt with `error` set when unreadable.
+std::optional<QMap<QString, QString>> read_device_names(const QString& path, QString* error);
+
+class PlcSimulator {
+public:
+    explicit PlcSimulator(SimulatorOptions options = {});
+    ~PlcSimulator(); // stops
+    PlcSimulator(const PlcSimulator&) = delete;
+    PlcSimulator& operator=(const PlcSimulator&) = delete;
+
+    // Binds 127.0.0.1 and serves on a thread of its own; throws std::runtime_error.
+    void start();
+    void stop();
+    std::uint16_t port() const;
+
+    void set_faults(const Faults& faults);
+    Faults faults() const;
+    void set_ng(bool ng);
+    // Any device by name ("D100", "M5"); throws std::invalid_argument for a bad name.
+    void set_device(const QString& name, int value);
+    int device(const QString& name) const;
+
+    std::vector<LoggedRequest> log() const;
+    void clear_log();
+    int connections_accepted() const; // refused ones included
+    // Called on the server thread for every request, after it is logged.
+    void set_log_listener(std::function<void(const LoggedRequest&)> listener);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace tolvar::plcsim
