@@ -19,7 +19,7 @@ ZoomableImage::ZoomableImage(const QString& marks_file, const QString& source, d
             QStringLiteral("%1: %2").arg(source, reader.errorString()).toStdString());
 }
 
-void ZoomableImage::check_position(int, const QList<int>& green) {
+void ZoomableImage::check_position(std::optional<int>, const QList<int>& green) {
     green_ = green;
     emit marks_changed();
 }

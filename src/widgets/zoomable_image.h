@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 namespace tolvar {
 
@@ -34,7 +35,7 @@ public:
     void set_sc(QObject* screen) { sc_ = screen; }
 
     // Redraws the marks of program `prg`: checkpoint k is green when k - 1 is in `green`.
-    void check_position(int prg, const QList<int>& green);
+    void check_position(std::optional<int> prg, const QList<int>& green);
     QList<int> green() const { return green_; }
 
 signals:

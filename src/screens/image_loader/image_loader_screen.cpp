@@ -202,9 +202,9 @@ void ImageLoaderScreen::display(const QString& program, const QString& path, boo
         if (!number)
             throw std::invalid_argument(
                 QStringLiteral("'%1' is not a whole number").arg(program).toStdString());
-        defer(this, [this, n = *number] { show_checkpoints_pos(n); });
+        defer(this, [this, n = int(*number)] { show_checkpoints_pos(n); });
         if (plc)
-            app_->tasks().start([this, n = *number](std::stop_token stop) { calling(n, stop); });
+            start_program_call(int(*number));
     } catch (const std::exception& e) {
         diag(QString::fromUtf8(e.what()));
         show_popup(QStringLiteral("Failed to load image: %1").arg(program));

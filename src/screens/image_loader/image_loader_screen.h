@@ -87,7 +87,8 @@ public:
     void error_state();
 
     // Program call and start.
-    void calling(int program, std::stop_token stop = {});
+    void start_program_call(int program);
+    void calling(int program, const QMap<QString, QString>& config, std::stop_token stop = {});
     void calling_state();
     Q_INVOKABLE void plc_run();
     Q_INVOKABLE void prepare_btn();
@@ -140,6 +141,7 @@ signals:
     void checkpoint_row_changed();
     void focus_entry_requested();
     void marked_image_changed();
+    void fireworks_requested();
 
 private:
     void empty_boxes();
@@ -149,7 +151,7 @@ private:
     void apply_state(RunState state, const QString& color, const QString& text);
     void read_plc_async();
     void take_over_program(int program);
-    void decide_state(const std::vector<int>& stts, std::optional<RunState> s_before);
+    void queue_state_function(RunState state);
 
     Tolvar* app_;
     QString name_;

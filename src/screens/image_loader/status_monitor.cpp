@@ -1,0 +1,170 @@
+// The status monitor of the operator screen: reads the machine's status once a second off
+// the UI thread and, on the UI thread, takes over the PLC's program, chooses the run
+// button's state, feeds the checkpoint row and starts the celebration.
+#include "plc/device_operations.h"
+#include "screens/image_loader/image_loader_screen.h"
+#include "screens/image_loader/state_decision.h"
+#include "shell/diagnostics.h"
+#include "shell/interruptible_wait.h"
+#include "shell/tolvar.h"
+
+#include <QTimer>
+
+namespace tolvar {
+
+void ImageLoaderScreen::load_plc_stats(std::stop_token) {
+    std::optional<PlcConfig> config = read_plc_settings(app_->plc_setting_file());
+    if (!config) {
+        diag(QStringLiteral("no plc setting"));
+        show_popup(QStringLiteral("No PLC setting."), true);
+        return;
+    }
+    defer(this, [this, config = *config] {
+        plc_config_ = config;
+        generate_checkpoint(total_cp_, QList<int>(total_cp_, 0), false);
+        auto* tick = new QTimer(this);
+        tick->setInterval(1000);
+        connect(tick, &QTimer::timeout, this, &ImageLoaderScreen::check);
+        tick->start();
+    });
+}
+
+void ImageLoaderScreen::check() {
+    // One read at a time: a slow or unreachable PLC costs one connection attempt, not a
+    // growing pile of them.
+    if (read_in_flight_)
+        return;
+    read_in_flight_ = true;
+    read_plc_async();
+}
+
+void ImageLoaderScreen::read_plc_async() {
+    app_->tasks().start([this, config = plc_config_](std::stop_token stop) {
+        std::optional<std::vector<int>> stts;
+        QString error;
+        try {
+            QStringList names;
+            for (const QString& key : status_snapshot_keys()) {
+                const auto it = config.constFind(key);
+                if (it == config.constEnd())
+                    throw PlcError(QStringLiteral("no device named for '%1'").arg(key).toStdString());
+                names << *it;
+            }
+            stts = plc_read(config, names, stop);
+        } catch (const TaskInterrupted&) {
+            throw;
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        defer(this, [this, stts, error] {
+            read_in_flight_ = false;
+            update_plc_ui(stts, error);
+        });
+    });
+}
+
+void ImageLoaderScreen::update_plc_ui(const std::optional<std::vector<int>>& stts,
+                                      const QString& error) {
+    std::optional<StatusSnapshot> snapshot = stts ? StatusSnapshot::from_words(*stts) : std::nullopt;
+    if (!error.isEmpty() || !snapshot) {
+        diag(QStringLiteral("PLC read error: %1")
+                 .arg(error.isEmpty() ? QStringLiteral("incomplete status") : error));
+        return;
+    }
+    const StatusSnapshot& s = *snapshot;
+    if (const auto program = prg_.load(); !program || *program == 0) {
+        prg_.store(s.program);
+        if (s.program != 0)
+            take_over_program(s.program);
+    }
+    total_cp_ = s.total;
+
+    const RunState state_in_force = load_state_.load();
+    const std::optional<RunState> state_before = last_state_;
+    if (auto next = decide_state(state_in_force, state_before, s))
+        queue_state_function(*next);
+
+    const bool running = state_in_force == RunState::running || state_in_force == RunState::ng;
+    if (checkpoint_row_) {
+        checkpoint_row_->set_n(total_cp_);
+        checkpoint_row_->update_items(QList<int>(s.p.begin(), s.p.end()), running);
+        if (!running) {
+            checkpoint_row_->green.clear();
+            checkpoint_row_->red.clear();
+        }
+    }
+    if (state_in_force == RunState::ok && state_before == RunState::running)
+        defer(this, [this] { run_fireworks(); });
+    last_state_ = state_in_force;
+}
+
+void ImageLoaderScreen::take_over_program(int program) {
+    set_image_name(QString::number(program));
+    load_image(false);
+    diag(QStringLiteral("image loaded using plc program"));
+    defer(this, [this, program] { show_checkpoints_pos(program); });
+}
+
+void ImageLoaderScreen::queue_state_function(RunState state) {
+    switch (state) {
+    case RunState::running:
+        return running_state();
+    case RunState::error:
+        return error_state();
+    case RunState::ng:
+        return ng_state();
+    case RunState::ok:
+        return ok_state();
+    case RunState::ready:
+        return ready_state();
+    default:
+        return normal_state();
+    }
+}
+
+// ---- the state functions: each is a deferred call --------------------------------------
+
+void ImageLoaderScreen::apply_state(RunState state, const QString& color, const QString& text) {
+    load_state_.store(state);
+    set_run_button(color, text);
+    dismiss_popup();
+}
+
+void ImageLoaderScreen::set_run_button(const QString& color, const QString& text) {
+    btn_run_color_ = color;
+    btn_run_text_ = text;
+    emit btn_run_changed();
+}
+
+void ImageLoaderScreen::normal_state() {
+    defer(this, [this] {
+        apply_state(RunState::normal, QStringLiteral("gray"), QStringLiteral("Waiting..."));
+        diag(QStringLiteral("Updating state to: normal"));
+    });
+}
+
+void ImageLoaderScreen::ready_state() {
+    defer(this, [this] {
+        apply_state(RunState::ready, QStringLiteral("green"), app_->get_lang(QStringLiteral("plc_ready")));
+    });
+}
+
+void ImageLoaderScreen::running_state() {
+    defer(this, [this] {
+        apply_state(RunState::running, QStringLiteral("orange"), app_->get_lang(QStringLiteral("running")));
+    });
+}
+
+void ImageLoaderScreen::ok_state() {
+    defer(this, [this] { apply_state(RunState::ok, QStringLiteral("green"), QStringLiteral("OK!")); });
+}
+
+void ImageLoaderScreen::ng_state() {
+    defer(this, [this] { apply_state(RunState::ng, QStringLiteral("red"), QStringLiteral("NG!")); });
+}
+
+void ImageLoaderScreen::error_state() {
+    defer(this, [this] { apply_state(RunState::error, QStringLiteral("red"), QStringLiteral("ERROR!")); });
+}
+
+} // namespace tolvar
