@@ -25,6 +25,43 @@ bool is_hex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// The shortest digits that read back as `value`, written without exponent for magnitudes
+// from 1e-6 up to 1e21. std::to_chars in fixed form would write every digit of the binary
+// value of large numbers ("123456789012345683968"), hence the digits come from the
+// exponent form and are placed here.
+QString shortest_decimal(double value) {
+    char buffer[32];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    const std::size_t e = text.find('e');
+    int exponent = 0;
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                    exponent);
+    if (exponent < -6 || exponent >= 21)
+        return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    const bool negative = text.front() == '-';
+    std::string digits;
+    for (char c : text.substr(negative ? 1 : 0, e - (negative ? 1 : 0)))
+        if (c != '.')
+            digits += c;
+    const int point = exponent + 1; // digits before the decimal point
+    std::string out = negative ? "-" : "";
+    if (point <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-point), '0');
+        out += digits;
+    } else if (static_cast<std::size_t>(point) >= digits.size()) {
+        out += digits;
+        out.append(static_cast<std::size_t>(point) - digits.size(), '0');
+    } else {
+        out += digits.substr(0, static_cast<std::size_t>(point));
+        out += '.';
+        out += digits.substr(static_cast<std::size_t>(point));
+    }
+    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+}
+
 } // namespace
 
 QString number_text(std::string_view stored) {
@@ -37,13 +74,7 @@ QString number_text(std::string_view stored) {
         return utf8(stored);
     if (value == 0)
         return QStringLiteral("0"); // also -0
-    char buffer[400]; // fixed form of a value just below 1e21, or exponent form
-    const double magnitude = std::fabs(value);
-    const auto result = magnitude >= 1e-6 && magnitude < 1e21
-                            ? std::to_chars(buffer, buffer + sizeof buffer, value,
-                                            std::chars_format::fixed)
-                            : std::to_chars(buffer, buffer + sizeof buffer, value);
-    return QString::fromLatin1(buffer, result.ptr - buffer);
+    return shortest_decimal(value);
 }
 
 QString boolean_text(std::string_view stored) {

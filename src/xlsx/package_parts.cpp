@@ -26,7 +26,9 @@ struct Relationship {
     std::string id, type, target;
 };
 
-QString part_label(const std::string& part) { return QString::fromStdString(part); }
+QString part_label(const std::string& part) {
+    return QString::fromStdString(part);
+}
 
 pugi::xml_document parse_part(const ZipArchive& archive, const std::string& part,
                               std::size_t limit) {

@@ -41,8 +41,10 @@ class WorksheetParser {
 public:
     WorksheetParser(XmlScanner& scanner, const std::vector<QString>& shared, int column_count,
                     const RowVisitor& visit)
-        : scanner_(scanner), shared_(shared), cells_(static_cast<std::size_t>(column_count)),
-          visit_(visit) {}
+        : scanner_(scanner)
+        , shared_(shared)
+        , cells_(static_cast<std::size_t>(column_count))
+        , visit_(visit) {}
 
     void run() {
         for (Token t = scanner_.next(); t != Token::EndOfDocument; t = scanner_.next())
@@ -140,8 +142,7 @@ private:
             std::size_t index = 0;
             const char* const end = value_.data() + value_.size();
             const auto [parsed_end, ec] = std::from_chars(value_.data(), end, index);
-            if (value_.empty() || ec != std::errc{} || parsed_end != end ||
-                index >= shared_.size())
+            if (value_.empty() || ec != std::errc{} || parsed_end != end || index >= shared_.size())
                 scanner_.fail(
                     QStringLiteral("shared string index '%1' is out of range").arg(utf8(value_)));
             return shared_[index];

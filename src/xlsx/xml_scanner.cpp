@@ -8,9 +8,13 @@
 namespace tolvar::xlsx {
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
-bool is_name_end(char c) { return is_space(c) || c == '/' || c == '>' || c == '='; }
+bool is_name_end(char c) {
+    return is_space(c) || c == '/' || c == '>' || c == '=';
+}
 
 std::string_view local_part(std::string_view qualified) {
     const auto colon = qualified.find(':');
@@ -54,8 +58,8 @@ std::optional<char32_t> reference_value(std::string_view ref) {
     std::uint32_t value = 0;
     const auto [end, ec] =
         std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
-    if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size() ||
-        value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+    if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size() || value == 0 ||
+        value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
         return std::nullopt;
     return static_cast<char32_t>(value);
 }
@@ -63,7 +67,8 @@ std::optional<char32_t> reference_value(std::string_view ref) {
 } // namespace
 
 XmlScanner::XmlScanner(std::string_view document, QString part_name)
-    : doc_(document), part_(std::move(part_name)) {
+    : doc_(document)
+    , part_(std::move(part_name)) {
     open_.reserve(16);
     attributes_.reserve(8);
 }
@@ -219,8 +224,7 @@ std::optional<std::string_view> XmlScanner::attribute(std::string_view local_nam
 }
 
 void XmlScanner::append_text(std::string& out) const {
-    if (text_is_cdata_ ||
-        text_.find_first_of("&\r") == std::string_view::npos) { // the common case
+    if (text_is_cdata_ || text_.find_first_of("&\r") == std::string_view::npos) { // the common case
         out.append(text_);
         return;
     }
