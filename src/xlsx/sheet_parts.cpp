@@ -3,6 +3,7 @@
 #include "xlsx/cell_text.h"
 #include "xlsx/xml_scanner.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace tolvar::xlsx {
@@ -32,9 +33,27 @@ std::optional<int> reference_column(std::string_view ref) {
     std::size_t i = 0;
     for (; i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && column <= max_columns; ++i)
         column = column * 26 + (ref[i] - 'A' + 1);
-    if (i == 0 || column > max_columns || !parse_positive(ref.substr(i)))
+    // The row part is not used: the enclosing row says which row this is.
+    if (i == 0 || column > max_columns || i == ref.size() ||
+        !std::all_of(ref.begin() + i, ref.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     return column;
+}
+
+enum class CellType { Number, SharedString, InlineString, FormulaString, Boolean, StoredText };
+
+CellType cell_type(std::string_view t) {
+    if (t == "n")
+        return CellType::Number;
+    if (t == "s")
+        return CellType::SharedString;
+    if (t == "inlineStr")
+        return CellType::InlineString;
+    if (t == "str")
+        return CellType::FormulaString;
+    if (t == "b")
+        return CellType::Boolean;
+    return CellType::StoredText; // "e", "d" and types unknown to this reader
 }
 
 class WorksheetParser {
@@ -109,8 +128,7 @@ private:
             scanner_.skip_element(); // a column nobody asked for
             return;
         }
-        const std::string_view type = scanner_.attribute("t").value_or("n");
-        // `type` points into the document and stays valid while the cell is read.
+        const CellType type = cell_type(scanner_.attribute("t").value_or("n"));
         value_.clear();
         bool has_value = false;
         QString inline_text;
@@ -131,14 +149,15 @@ private:
             }
         }
         QString& cell = cells_[static_cast<std::size_t>(column_ - 1)];
-        if (type == "inlineStr" && has_inline)
+        if (type == CellType::InlineString && has_inline)
             cell = std::move(inline_text);
         else if (has_value) // a formula without a cached value stays empty
             cell = value_text(type);
     }
 
-    QString value_text(std::string_view type) {
-        if (type == "s") {
+    QString value_text(CellType type) {
+        switch (type) {
+        case CellType::SharedString: {
             std::size_t index = 0;
             const char* const end = value_.data() + value_.size();
             const auto [parsed_end, ec] = std::from_chars(value_.data(), end, index);
@@ -147,14 +166,18 @@ private:
                     QStringLiteral("shared string index '%1' is out of range").arg(utf8(value_)));
             return shared_[index];
         }
-        if (type == "n")
+        case CellType::Number:
             return number_text(value_);
-        if (type == "b")
+        case CellType::Boolean:
             return boolean_text(value_);
-        if (type == "str" || type == "inlineStr")
+        case CellType::FormulaString:
+        case CellType::InlineString:
             unescape_control_characters(value_);
-        // "str", "e" (the error text such as "#N/A"), "d" (ISO date text) and unknown types
-        return utf8(value_);
+            return utf8(value_);
+        case CellType::StoredText: // "e" (the error text such as "#N/A"), "d" (ISO date)
+            return utf8(value_);
+        }
+        return {};
     }
 
     XmlScanner& scanner_;
@@ -186,8 +209,8 @@ QString read_string_item(XmlScanner& scanner, std::string& buffer) {
     return QString::fromUtf8(buffer.data(), static_cast<qsizetype>(buffer.size()));
 }
 
-std::vector<QString> parse_shared_strings(std::string_view xml, const QString& part) {
-    XmlScanner scanner(xml, part);
+std::vector<QString> parse_shared_strings(ZipMemberStream& xml) {
+    XmlScanner scanner(xml);
     std::vector<QString> strings;
     std::string buffer;
     for (Token t = scanner.next(); t != Token::EndOfDocument; t = scanner.next()) {
@@ -199,16 +222,15 @@ std::vector<QString> parse_shared_strings(std::string_view xml, const QString& p
             // A hint only, bounded by what the document could possibly hold.
             if (const auto count = scanner.attribute("uniqueCount"))
                 if (const auto n = parse_positive(*count))
-                    strings.reserve(std::min<std::size_t>(*n, xml.size() / 8));
+                    strings.reserve(std::min(*n, 1 << 20));
         }
     }
     return strings;
 }
 
-void parse_worksheet(std::string_view xml, const QString& part,
-                     const std::vector<QString>& shared_strings, int column_count,
-                     const RowVisitor& visit) {
-    XmlScanner scanner(xml, part);
+void parse_worksheet(ZipMemberStream& xml, const std::vector<QString>& shared_strings,
+                     int column_count, const RowVisitor& visit) {
+    XmlScanner scanner(xml);
     WorksheetParser(scanner, shared_strings, column_count, visit).run();
 }
 

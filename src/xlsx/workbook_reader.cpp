@@ -36,12 +36,11 @@ void visit_sheet_rows(const QString& path, const QString& sheet_name, int column
     const SheetEntry& sheet = find_sheet(parts, sheet_name);
     std::vector<QString> shared_strings;
     if (!parts.shared_strings.empty()) {
-        const std::string xml = archive.read(parts.shared_strings, member_limit);
-        shared_strings = parse_shared_strings(xml, QString::fromStdString(parts.shared_strings));
+        ZipMemberStream xml = archive.open(parts.shared_strings, member_limit);
+        shared_strings = parse_shared_strings(xml);
     }
-    const std::string xml = archive.read(sheet.part, member_limit);
-    parse_worksheet(xml, QString::fromStdString(sheet.part), shared_strings,
-                    std::max(column_count, 0), visit);
+    ZipMemberStream xml = archive.open(sheet.part, member_limit);
+    parse_worksheet(xml, shared_strings, std::max(column_count, 0), visit);
 }
 
 SheetRows read_sheet(const QString& path, const QString& sheet_name, int column_count) {

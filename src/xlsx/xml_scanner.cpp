@@ -1,9 +1,12 @@
 #include "xlsx/xml_scanner.h"
 
 #include "xlsx/workbook_error.h"
+#include "xlsx/zip_archive.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 
 namespace tolvar::xlsx {
 namespace {
@@ -12,9 +15,13 @@ bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool is_name_end(char c) {
-    return is_space(c) || c == '/' || c == '>' || c == '=';
-}
+// Characters that end a tag or attribute name, or may not appear in one.
+constexpr auto name_stops = [] {
+    std::array<bool, 256> stops{};
+    for (const unsigned char c : std::string_view(" \t\n\r/>=<\"'"))
+        stops[c] = true;
+    return stops;
+}();
 
 std::string_view local_part(std::string_view qualified) {
     const auto colon = qualified.find(':');
@@ -66,37 +73,95 @@ std::optional<char32_t> reference_value(std::string_view ref) {
 
 } // namespace
 
-XmlScanner::XmlScanner(std::string_view document, QString part_name)
-    : doc_(document)
-    , part_(std::move(part_name)) {
+constexpr std::size_t window_size = 256 * 1024;
+
+XmlScanner::XmlScanner(ZipMemberStream& source)
+    : source_(source)
+    , part_(QString::fromStdString(source.member())) {
+    window_.resize(window_size);
     open_.reserve(16);
     attributes_.reserve(8);
 }
 
 void XmlScanner::fail(const QString& why) const {
-    throw WorkbookError(
-        QStringLiteral("malformed XML in '%1' at byte %2: %3").arg(part_).arg(pos_).arg(why));
+    throw WorkbookError(QStringLiteral("malformed XML in '%1' at byte %2: %3")
+                            .arg(part_)
+                            .arg(consumed_ + pos_)
+                            .arg(why));
+}
+
+bool XmlScanner::input_exhausted() const {
+    if (!input_done_)
+        throw NeedMoreInput{};
+    return true;
+}
+
+std::size_t XmlScanner::find(char c, std::size_t from) {
+    const void* hit = std::memchr(window_.data() + from, c, end_ - from);
+    if (hit)
+        return static_cast<std::size_t>(static_cast<const char*>(hit) - window_.data());
+    if (!input_done_)
+        throw NeedMoreInput{};
+    return std::string_view::npos;
+}
+
+std::size_t XmlScanner::find(std::string_view s, std::size_t from) {
+    const std::size_t hit = std::string_view(window_.data(), end_).find(s, from);
+    if (hit == std::string_view::npos && !input_done_)
+        throw NeedMoreInput{};
+    return hit;
+}
+
+// Moves the unfinished token to the front of the window and fills the rest from the zip.
+void XmlScanner::refill(std::size_t token_start) {
+    const std::size_t kept = end_ - token_start;
+    if (token_start == 0 && end_ == window_.size())
+        window_.resize(window_.size() * 2); // one token longer than the window
+    else
+        std::memmove(window_.data(), window_.data() + token_start, kept);
+    consumed_ += token_start;
+    end_ = kept;
+    pos_ = 0;
+    while (end_ < window_.size()) {
+        const std::size_t got = source_.read(window_.data() + end_, window_.size() - end_);
+        if (got == 0) {
+            input_done_ = true;
+            break;
+        }
+        end_ += got;
+    }
 }
 
 XmlScanner::Token XmlScanner::next() {
     if (self_closing_pending_) {
+        // name_ still names the element: nothing was read since its start tag.
         self_closing_pending_ = false;
-        name_ = local_part(open_.back());
         open_.pop_back();
         return Token::EndElement;
     }
     for (;;) {
-        if (pos_ >= doc_.size()) {
+        const std::size_t token_start = pos_;
+        try {
+            return next_in_window();
+        } catch (const NeedMoreInput&) {
+            refill(token_start);
+        }
+    }
+}
+
+XmlScanner::Token XmlScanner::next_in_window() {
+    for (;;) {
+        if (at_end()) {
             if (!open_.empty())
                 fail(QStringLiteral("document ends inside element <%1>")
-                         .arg(QString::fromUtf8(open_.back().data(), open_.back().size())));
+                         .arg(QString::fromStdString(open_.back())));
             if (!root_seen_)
                 fail(QStringLiteral("no root element"));
             return Token::EndOfDocument;
         }
-        if (doc_[pos_] != '<') {
-            const std::size_t lt = std::min(doc_.find('<', pos_), doc_.size());
-            text_ = doc_.substr(pos_, lt - pos_);
+        if (window_[pos_] != '<') {
+            const std::size_t lt = std::min(find('<', pos_), end_);
+            text_ = std::string_view(window_.data() + pos_, lt - pos_);
             if (open_.empty()) {
                 if (!std::all_of(text_.begin(), text_.end(), is_space))
                     fail(QStringLiteral("text outside the root element"));
@@ -107,7 +172,10 @@ XmlScanner::Token XmlScanner::next() {
             text_is_cdata_ = false;
             return Token::Text;
         }
-        const std::string_view rest = doc_.substr(pos_);
+        // The longest opening looked at is "<![CDATA[".
+        if (end_ - pos_ < 9 && !input_done_)
+            throw NeedMoreInput{};
+        const std::string_view rest(window_.data() + pos_, end_ - pos_);
         if (rest.starts_with("</"))
             return end_tag();
         if (rest.starts_with("<?")) {
@@ -119,7 +187,7 @@ XmlScanner::Token XmlScanner::next() {
                 fail(QStringLiteral("character data outside the root element"));
             const std::size_t begin = pos_ + 9;
             skip_past("]]>", "character data section");
-            text_ = doc_.substr(begin, pos_ - 3 - begin);
+            text_ = std::string_view(window_.data() + begin, pos_ - 3 - begin);
             text_is_cdata_ = true;
             return Token::Text;
         } else if (rest.starts_with("<!")) {
@@ -131,7 +199,7 @@ XmlScanner::Token XmlScanner::next() {
 }
 
 void XmlScanner::skip_past(std::string_view terminator, const char* what) {
-    const std::size_t end = doc_.find(terminator, pos_);
+    const std::size_t end = find(terminator, pos_);
     if (end == std::string_view::npos)
         fail(QStringLiteral("unterminated %1").arg(QLatin1String(what)));
     pos_ = end + terminator.size();
@@ -139,12 +207,14 @@ void XmlScanner::skip_past(std::string_view terminator, const char* what) {
 
 std::string_view XmlScanner::tag_name() {
     const std::size_t begin = pos_;
-    while (pos_ < doc_.size() && !is_name_end(doc_[pos_]) && doc_[pos_] != '<' &&
-           doc_[pos_] != '"' && doc_[pos_] != '\'')
+    const char* const text = window_.data();
+    while (pos_ < end_ && !name_stops[static_cast<unsigned char>(text[pos_])])
         ++pos_;
+    if (pos_ == end_)
+        input_exhausted(); // the name may go on in the next piece
     if (pos_ == begin)
         fail(QStringLiteral("malformed tag"));
-    return doc_.substr(begin, pos_ - begin);
+    return std::string_view(window_.data() + begin, pos_ - begin);
 }
 
 XmlScanner::Token XmlScanner::start_tag() {
@@ -156,44 +226,45 @@ XmlScanner::Token XmlScanner::start_tag() {
     bool self_closing = false;
     for (;;) {
         const std::size_t before_space = pos_;
-        while (pos_ < doc_.size() && is_space(doc_[pos_]))
+        while (!at_end() && is_space(window_[pos_]))
             ++pos_;
-        if (pos_ >= doc_.size())
+        if (at_end())
             fail(QStringLiteral("document ends inside a tag"));
-        if (doc_[pos_] == '>') {
+        if (window_[pos_] == '>') {
             ++pos_;
             break;
         }
-        if (doc_[pos_] == '/') {
-            if (pos_ + 1 >= doc_.size() || doc_[pos_ + 1] != '>')
+        if (window_[pos_] == '/') {
+            ++pos_;
+            if (at_end() || window_[pos_] != '>')
                 fail(QStringLiteral("malformed tag"));
-            pos_ += 2;
+            ++pos_;
             self_closing = true;
             break;
         }
         if (pos_ == before_space)
             fail(QStringLiteral("attributes must be separated by white space"));
         const std::string_view attribute_name = tag_name();
-        while (pos_ < doc_.size() && is_space(doc_[pos_]))
+        while (!at_end() && is_space(window_[pos_]))
             ++pos_;
-        if (pos_ >= doc_.size() || doc_[pos_] != '=')
+        if (at_end() || window_[pos_] != '=')
             fail(QStringLiteral("attribute without value"));
         ++pos_;
-        while (pos_ < doc_.size() && is_space(doc_[pos_]))
+        while (!at_end() && is_space(window_[pos_]))
             ++pos_;
-        if (pos_ >= doc_.size() || (doc_[pos_] != '"' && doc_[pos_] != '\''))
+        if (at_end() || (window_[pos_] != '"' && window_[pos_] != '\''))
             fail(QStringLiteral("attribute value without quotes"));
-        const char quote = doc_[pos_++];
-        const std::size_t close = doc_.find(quote, pos_);
+        const char quote = window_[pos_++];
+        const std::size_t close = find(quote, pos_);
         if (close == std::string_view::npos)
             fail(QStringLiteral("unterminated attribute value"));
-        const std::string_view value = doc_.substr(pos_, close - pos_);
+        const std::string_view value(window_.data() + pos_, close - pos_);
         if (value.find('<') != std::string_view::npos)
             fail(QStringLiteral("'<' in an attribute value"));
-        attributes_.push_back({attribute_name, value});
+        attributes_.push_back({local_part(attribute_name), value});
         pos_ = close + 1;
     }
-    open_.push_back(qualified);
+    open_.emplace_back(qualified);
     root_seen_ = true;
     name_ = local_part(qualified);
     self_closing_pending_ = self_closing;
@@ -203,9 +274,9 @@ XmlScanner::Token XmlScanner::start_tag() {
 XmlScanner::Token XmlScanner::end_tag() {
     pos_ += 2; // "</"
     const std::string_view qualified = tag_name();
-    while (pos_ < doc_.size() && is_space(doc_[pos_]))
+    while (!at_end() && is_space(window_[pos_]))
         ++pos_;
-    if (pos_ >= doc_.size() || doc_[pos_] != '>')
+    if (at_end() || window_[pos_] != '>')
         fail(QStringLiteral("malformed end tag"));
     ++pos_;
     if (open_.empty() || open_.back() != qualified)
@@ -218,7 +289,7 @@ XmlScanner::Token XmlScanner::end_tag() {
 
 std::optional<std::string_view> XmlScanner::attribute(std::string_view local_name) const {
     for (const Attribute& a : attributes_)
-        if (local_part(a.name) == local_name)
+        if (a.local_name == local_name)
             return a.value;
     return std::nullopt;
 }

@@ -4,7 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <memory>
+#include <algorithm>
 #include <zip.h>
 
 namespace tolvar::xlsx {
@@ -63,7 +63,7 @@ bool ZipArchive::contains(std::string_view member) const {
     return zip_name_locate(archive_, name.c_str(), ZIP_FL_NOCASE) >= 0;
 }
 
-std::string ZipArchive::read(std::string_view member, std::size_t limit) const {
+ZipMemberStream ZipArchive::open(std::string_view member, std::size_t limit) const {
     const std::string name(member);
     const zip_int64_t index = zip_name_locate(archive_, name.c_str(), ZIP_FL_NOCASE);
     if (index < 0)
@@ -73,39 +73,51 @@ std::string ZipArchive::read(std::string_view member, std::size_t limit) const {
     if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
         throw WorkbookError(QStringLiteral("cannot read zip member '%1': %2")
                                 .arg(member_name(member), zip_strerror(archive_)));
-    const bool size_known = (stat.valid & ZIP_STAT_SIZE) != 0;
-    if (size_known && stat.size > limit)
+    if ((stat.valid & ZIP_STAT_SIZE) && stat.size > limit)
         throw WorkbookError(too_large(member, limit));
-
-    const auto close = [](zip_file_t* f) { zip_fclose(f); };
-    std::unique_ptr<zip_file_t, decltype(close)> file(
-        zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0), close);
+    zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
     if (!file)
         throw WorkbookError(QStringLiteral("cannot open zip member '%1': %2")
                                 .arg(member_name(member), zip_strerror(archive_)));
+    return ZipMemberStream(file, name, limit);
+}
 
-    // The declared size is only a hint: the inflated stream itself is held to the limit.
+std::string ZipArchive::read(std::string_view member, std::size_t limit) const {
+    ZipMemberStream stream = open(member, limit);
     std::string bytes;
-    bytes.resize(size_known ? static_cast<std::size_t>(stat.size) + 1 : std::size_t{1} << 16);
     std::size_t used = 0;
     for (;;) {
-        if (used == bytes.size()) {
-            if (bytes.size() > limit)
-                throw WorkbookError(too_large(member, limit));
-            bytes.resize(std::min(bytes.size() * 2, limit + 1));
-        }
-        const zip_int64_t got = zip_fread(file.get(), bytes.data() + used, bytes.size() - used);
-        if (got < 0)
-            throw WorkbookError(QStringLiteral("damaged zip member '%1': %2")
-                                    .arg(member_name(member), zip_file_strerror(file.get())));
+        if (used == bytes.size())
+            bytes.resize(std::max<std::size_t>(4096, bytes.size() * 2));
+        const std::size_t got = stream.read(bytes.data() + used, bytes.size() - used);
         if (got == 0)
             break;
-        used += static_cast<std::size_t>(got);
+        used += got;
     }
-    if (used > limit)
-        throw WorkbookError(too_large(member, limit));
     bytes.resize(used);
     return bytes;
+}
+
+ZipMemberStream::ZipMemberStream(zip_file* file, std::string member, std::size_t limit)
+    : file_(file)
+    , member_(std::move(member))
+    , limit_(limit) {}
+
+ZipMemberStream::~ZipMemberStream() {
+    zip_fclose(file_);
+}
+
+std::size_t ZipMemberStream::read(char* out, std::size_t size) {
+    // One byte beyond the limit is enough to tell a bomb from a member just at it.
+    size = std::min(size, limit_ + 1 - total_);
+    const zip_int64_t got = zip_fread(file_, out, size);
+    if (got < 0)
+        throw WorkbookError(QStringLiteral("damaged zip member '%1': %2")
+                                .arg(member_name(member_), zip_file_strerror(file_)));
+    total_ += static_cast<std::size_t>(got);
+    if (total_ > limit_)
+        throw WorkbookError(too_large(member_, limit_));
+    return static_cast<std::size_t>(got);
 }
 
 } // namespace tolvar::xlsx
