@@ -1,0 +1,38 @@
+#include "shell/product_catalogue.h"
+
+#include "xlsx/workbook_reader.h"
+
+#include <new>
+
+namespace tolvar {
+namespace {
+
+const QString catalogue_sheet = QStringLiteral("プログレス");
+
+CatalogueReadResult failure(const QString& path, const QString& why) {
+    return {std::nullopt,
+            QStringLiteral("cannot read the product workbook '%1': %2").arg(path, why)};
+}
+
+} // namespace
+
+CatalogueReadResult read_product_workbook(const QString& path) {
+    try {
+        ProductList records;
+        xlsx::visit_sheet_rows(path, catalogue_sheet, 3,
+                               [&](int row_number, std::span<const QString> cells) {
+                                   if (row_number == 1 || cells[0].isEmpty())
+                                       return;
+                                   records.append({cells[2], cells[0], cells[1]});
+                               });
+        return {std::move(records), {}};
+    } catch (const xlsx::WorkbookError& e) {
+        return failure(path, e.message());
+    } catch (const std::bad_alloc&) {
+        return failure(path, QStringLiteral("out of memory"));
+    } catch (const std::exception& e) {
+        return failure(path, QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace tolvar

@@ -1,0 +1,20 @@
+#pragma once
+// The product catalogue: the products the line can run, read from the product workbook.
+#include "shell/product_record.h"
+
+#include <QString>
+#include <optional>
+
+namespace tolvar {
+
+struct CatalogueReadResult {
+    std::optional<ProductList> records; // unset when the workbook could not be read
+    QString error;                      // why, naming the file; empty on success
+};
+
+// Reads worksheet "プログレス": row 1 is the header; every later row whose column 1 (the
+// program number) is not empty gives a record of columns 1-3, in workbook order,
+// duplicates included. Never throws.
+CatalogueReadResult read_product_workbook(const QString& path);
+
+} // namespace tolvar

@@ -1,0 +1,33 @@
+#pragma once
+// Reads the stored values of one worksheet of an .xlsx workbook as text.
+//
+// The worksheet is found by its name through the workbook's sheet list and relationships.
+// Values are the ones the workbook stores: a formula cell gives its cached result (none:
+// empty), a number formatted as a date by its style stays a number. Text forms are those
+// of cell_text.h; strings come unchanged. Every failure throws WorkbookError.
+#include "xlsx/sheet_parts.h"
+#include "xlsx/workbook_error.h"
+#include "xlsx/zip_archive.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace tolvar::xlsx {
+
+// Streams the rows of worksheet `sheet_name` holding at least one cell, in worksheet order,
+// with the texts of columns 1..column_count. Columns beyond are never turned into text.
+void visit_sheet_rows(const QString& path, const QString& sheet_name, int column_count,
+                      const RowVisitor& visit, std::size_t member_limit = default_member_limit);
+
+struct SheetRows {
+    // Rows 1 to the last row holding any cell; each has column_count texts.
+    std::vector<std::vector<QString>> rows;
+};
+
+SheetRows read_sheet(const QString& path, const QString& sheet_name, int column_count);
+
+// The names of all sheets of the workbook, in workbook order.
+QStringList sheet_names(const QString& path);
+
+} // namespace tolvar::xlsx

@@ -1,0 +1,83 @@
+#pragma once
+// A pull scanner over one XML document inflated piece by piece from the zip, for the big
+// parts of a workbook (the worksheet, the shared-string table). A DOM of a 100,000-row
+// worksheet takes several times the memory of the data it holds, and even its text is
+// larger than the catalogue; this scanner keeps a window of the document that stays in
+// the processor's cache, and the names of the open elements. It checks what reading relies on: tag
+// syntax, matching end tags, a single root element, character references. Document type
+// declarations are refused (a workbook has none, and entity expansion is a memory hazard).
+#include <QString>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvar::xlsx {
+
+class ZipMemberStream;
+
+class XmlScanner {
+public:
+    enum class Token { StartElement, EndElement, Text, EndOfDocument };
+
+    explicit XmlScanner(ZipMemberStream& source);
+
+    // Throws WorkbookError when the document is not well-formed.
+    Token next();
+
+    // Views returned below stay valid until the next call of next().
+    // Local name (namespace prefix removed) of the current start or end element.
+    std::string_view name() const { return name_; }
+    // Raw value of an attribute of the current start element, by local name.
+    std::optional<std::string_view> attribute(std::string_view local_name) const;
+    // Appends the current text token with references replaced and line ends normalised.
+    void append_text(std::string& out) const;
+    // After a start element: appends all text inside it and moves past its end element.
+    void read_element_text(std::string& out);
+    // After a start element: moves past its end element.
+    void skip_element();
+    // Number of open elements, the current start element included.
+    std::size_t depth() const { return open_.size(); }
+
+    [[noreturn]] void fail(const QString& why) const;
+
+private:
+    struct Attribute {
+        std::string_view local_name;
+        std::string_view value;
+    };
+    struct NeedMoreInput {}; // thrown inside a token that runs past the window's end
+
+    Token next_in_window();
+    Token start_tag();
+    Token end_tag();
+    void skip_past(std::string_view terminator, const char* what);
+    std::string_view tag_name();
+    // True at the end of the document; throws NeedMoreInput at the end of the window.
+    bool at_end() {
+        if (pos_ < end_)
+            return false;
+        return input_exhausted();
+    }
+    bool input_exhausted() const;
+    std::size_t find(char c, std::size_t from);
+    std::size_t find(std::string_view s, std::size_t from);
+    void refill(std::size_t token_start);
+
+    ZipMemberStream& source_;
+    QString part_;
+    std::string window_;
+    std::size_t end_ = 0;      // bytes of window_ holding document text
+    std::size_t pos_ = 0;      // within window_
+    std::size_t consumed_ = 0; // document bytes before window_
+    bool input_done_ = false;
+    std::vector<std::string> open_; // qualified names
+    std::vector<Attribute> attributes_;
+    std::string_view name_;
+    std::string_view text_;
+    bool text_is_cdata_ = false;
+    bool self_closing_pending_ = false;
+    bool root_seen_ = false;
+};
+
+} // namespace tolvar::xlsx

@@ -1,0 +1,61 @@
+#pragma once
+// Read access to the members of a zip file (the container of a workbook).
+#include <QString>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+struct zip;
+struct zip_file;
+
+namespace tolvar::xlsx {
+
+// No workbook part comes near this; a member claiming or inflating to more is taken
+// for a zip bomb and refused before it can exhaust the station's memory.
+inline constexpr std::size_t default_member_limit = std::size_t{256} << 20;
+
+// The inflated bytes of one member, read piece by piece; a large worksheet never has
+// to be held in memory whole.
+class ZipMemberStream {
+public:
+    ZipMemberStream(zip_file* file, std::string member, std::size_t limit);
+    ~ZipMemberStream();
+    ZipMemberStream(const ZipMemberStream&) = delete;
+    ZipMemberStream& operator=(const ZipMemberStream&) = delete;
+
+    // Up to `size` bytes into `out`; 0 at the end. Throws WorkbookError when the member is
+    // damaged or inflates beyond the limit.
+    std::size_t read(char* out, std::size_t size);
+    const std::string& member() const { return member_; }
+
+private:
+    zip_file* file_;
+    std::string member_;
+    std::size_t limit_;
+    std::size_t total_ = 0;
+};
+
+class ZipArchive {
+public:
+    // Throws WorkbookError when the file is missing, unreadable or not a zip archive.
+    explicit ZipArchive(const QString& path);
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    // Member names are matched without regard to case, as the package format asks.
+    bool contains(std::string_view member) const;
+
+    // The inflated bytes of `member`; throws WorkbookError when it is missing, damaged,
+    // or larger than `limit` (declared or actual size).
+    std::string read(std::string_view member, std::size_t limit = default_member_limit) const;
+
+    // Opens `member` for reading in pieces; the declared size is checked against `limit`
+    // here, the actual size while reading.
+    ZipMemberStream open(std::string_view member, std::size_t limit = default_member_limit) const;
+
+private:
+    zip* archive_ = nullptr;
+};
+
+} // namespace tolvar::xlsx
