@@ -1,0 +1,145 @@
+// The QR code of a program text: a 10-pixel-per-module picture with a 4-module quiet zone,
+// black on white, that a real decoder (zbarimg) reads back as the same UTF-8 bytes.
+#include "widgets/qr_code.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tolvar;
+
+namespace {
+
+// Side in pixels of a symbol of `version`: (4 * version + 17 modules + 2 * 4 quiet) * 10.
+int side_of_version(int version) { return (4 * version + 17 + 8) * 10; }
+
+// The version whose side is `side`, or 0 when no version has that side.
+int version_of_side(int side) {
+    for (int version = 1; version <= 40; ++version)
+        if (side_of_version(version) == side)
+            return version;
+    return 0;
+}
+
+// Decodes `image` with zbarimg; `found` tells whether a symbol was found. zbarimg's
+// "binary" mode hands back the symbol's bytes as they are, with no guess of a character set.
+QByteArray decode(const QImage& image, bool* found) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("qr.png");
+    if (!image.save(path, "PNG"))
+        qFatal("could not save %s", qPrintable(path));
+    QProcess zbar;
+    zbar.start("zbarimg", {"-q", "--raw", "-Sbinary", path});
+    if (!zbar.waitForStarted(30000))
+        qFatal("zbarimg could not be started (package zbar-tools): %s", qPrintable(zbar.errorString()));
+    if (!zbar.waitForFinished(60000))
+        qFatal("zbarimg did not finish");
+    // zbarimg ends with 0 when it found a symbol, 4 when it found none.
+    *found = zbar.exitStatus() == QProcess::NormalExit && zbar.exitCode() == 0;
+    QByteArray out = zbar.readAllStandardOutput();
+    if (out.endsWith('\n'))
+        out.chop(1);
+    return out;
+}
+
+// Every pixel pure black or pure white; the quiet zone white; the top-left finder pattern's
+// outer ring black and its separator white.
+void check_picture(const QImage& image) {
+    QCOMPARE(image.width(), image.height());
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    int black = 0;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x) {
+            if (line[x] != 0 && line[x] != 255)
+                QFAIL(qPrintable(QString("grey pixel %1 at %2,%3").arg(line[x]).arg(x).arg(y)));
+            black += line[x] == 0;
+        }
+    }
+    QVERIFY(black > 0);
+    const int side = grey.width();
+    for (int i = 0; i < side; ++i) {
+        for (int q = 0; q < 40; q += 13) {
+            QCOMPARE(qGray(grey.pixel(i, q)), 255);
+            QCOMPARE(qGray(grey.pixel(q, i)), 255);
+            QCOMPARE(qGray(grey.pixel(i, side - 1 - q)), 255);
+            QCOMPARE(qGray(grey.pixel(side - 1 - q, i)), 255);
+        }
+    }
+    // Finder pattern: modules 4..10 of the picture; its outer ring black, ring 2 white, core black.
+    QCOMPARE(qGray(grey.pixel(45, 45)), 0);
+    QCOMPARE(qGray(grey.pixel(105, 45)), 0);
+    QCOMPARE(qGray(grey.pixel(55, 55)), 255);
+    QCOMPARE(qGray(grey.pixel(75, 75)), 0);
+    QCOMPARE(qGray(grey.pixel(115, 115)), 255); // separator
+}
+
+} // namespace
+
+class TestQr : public QObject {
+    Q_OBJECT
+
+private slots:
+    void program_512_is_a_version_1_symbol() {
+        const QImage qr = generate_qr("512");
+        QVERIFY(!qr.isNull());
+        QCOMPARE(qr.size(), QSize(290, 290));
+        check_picture(qr);
+    }
+
+    void round_trip_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("version"); // 0: any version above 1
+        QTest::newRow("digits") << QString("512") << 1;
+        QTest::newRow("leading zeros") << QString("007") << 1;
+        QTest::newRow("letters, dash") << QString("ABC-12") << 1;
+        QTest::newRow("lower case and blank") << QString("ab c") << 1;
+        QTest::newRow("Japanese") << QString::fromUtf8("製品A-12") << 1;
+        QTest::newRow("Vietnamese") << QString::fromUtf8("Bắt đầu") << 1;
+        QString long_text;
+        for (int i = 0; long_text.size() < 300; ++i)
+            long_text += QString("P%1-step;").arg(i);
+        QTest::newRow("long text") << long_text << 0;
+    }
+    void round_trip() {
+        QFETCH(QString, text);
+        QFETCH(int, version);
+        const QImage qr = generate_qr(text);
+        QVERIFY(!qr.isNull());
+        const int found_version = version_of_side(qr.width());
+        QVERIFY2(found_version > 0, qPrintable(QString("side %1 is no symbol's").arg(qr.width())));
+        if (version > 0)
+            QCOMPARE(found_version, version);
+        else
+            QVERIFY2(found_version > 1, qPrintable(QString("version %1").arg(found_version)));
+        check_picture(qr);
+        bool found = false;
+        const QByteArray decoded = decode(qr, &found);
+        QVERIFY2(found, "zbarimg found no symbol");
+        QCOMPARE(decoded, text.toUtf8());
+    }
+
+    void empty_text() {
+        QImage qr;
+        try {
+            qr = generate_qr(QString());
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+        QCOMPARE(qr.size(), QSize(290, 290));
+        check_picture(qr);
+        bool found = false;
+        const QByteArray decoded = decode(qr, &found);
+        if (found)
+            QCOMPARE(decoded, QByteArray());
+    }
+
+    // Equal texts give equal pictures; a different text a different one.
+    void same_text_same_picture() {
+        QCOMPARE(generate_qr("512"), generate_qr("512"));
+        QVERIFY(generate_qr("512") != generate_qr("513"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQr)
+#include "test_qr.moc"
