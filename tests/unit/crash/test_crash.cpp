@@ -1,0 +1,156 @@
+// The crash path of StationApplication. A toolkit application exists once per process, so
+// each crash runs in a child: this program started again with "--child KIND MESSAGE" in a
+// folder of the test's own. The child queues a timer that throws, runs the event loop and
+// prints what exec() returned and whether the application took the crash path. The parent
+// checks the child's output and the error.log it left.
+#include "shell/file_locations.h"
+#include "shell/station_application.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <stdexcept>
+
+using namespace tolvar;
+
+namespace {
+
+int child(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray kind = argv[2];
+    const QString message = QString::fromUtf8(argv[3]);
+    StationApplication application(argc, argv);
+    QTimer::singleShot(0, &application, [kind, message] {
+        if (kind == "std")
+            throw std::runtime_error(message.toStdString());
+        throw 42;
+    });
+    // A crash path that fails to end the loop must not hang the test.
+    QTimer::singleShot(30000, &application, [] { std::printf("loop not ended by the crash\n"); QCoreApplication::exit(3); });
+    const int status = application.exec();
+    std::printf("exec returned %d crashed %d\n", status, application.crashed() ? 1 : 0);
+    std::fflush(stdout);
+    return 0;
+}
+
+int passed = 0;
+int failed = 0;
+
+// Counts one check; `detail` is printed only when it fails.
+void check(bool ok, const QString& what, const QString& detail = QString()) {
+    if (ok) {
+        ++passed;
+        std::printf("PASS   : %s\n", qPrintable(what));
+    } else {
+        ++failed;
+        std::printf("FAIL!  : %s\n%s\n", qPrintable(what), qPrintable(detail));
+    }
+    std::fflush(stdout);
+}
+
+struct Run {
+    int exit_code = -1;
+    QString output;
+};
+
+// Runs a child in `folder` with HOME `home`.
+Run run_child(const QString& folder, const QString& home, const QString& kind, const QString& message) {
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationFilePath());
+    process.setArguments({"--child", kind, message});
+    process.setWorkingDirectory(folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.remove("XDG_CONFIG_HOME");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start();
+    Run run;
+    if (!process.waitForStarted(30000) || !process.waitForFinished(90000)) {
+        process.kill();
+        process.waitForFinished();
+        run.output = "the child did not run to its end";
+        return run;
+    }
+    run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.output = QString::fromUtf8(process.readAll());
+    return run;
+}
+
+QString read(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+// One crash of `kind` with `message`; checks the child's end and returns the error.log text.
+QString crash(const QString& label, const QString& folder, const QString& home, const QString& log,
+              const QString& kind, const QString& message) {
+    const Run run = run_child(folder, home, kind, message);
+    check(run.exit_code == 0,
+          label + ": the child ended with status 0 (got " + QString::number(run.exit_code) + ")",
+          run.output);
+    check(run.output.contains("exec returned 0 crashed 1\n"),
+          label + ": exec() returned 0 and crashed() is true", run.output);
+    check(run.output.contains("Traceback"), label + ": the report went to the diagnostic output");
+    const QString text = read(log);
+    check(!text.isEmpty(), label + ": " + log + " was written");
+    return text;
+}
+
+int parent() {
+    QTemporaryDir temp;
+    if (!temp.isValid()) {
+        std::printf("no temporary folder\n0 passed, 1 failed\n");
+        return 1;
+    }
+    const QString home = temp.filePath("home");
+    const QString layout = temp.filePath("layout");
+    const QString installed = temp.filePath("installed");
+    QDir().mkpath(home);
+    QDir().mkpath(layout + "/_internal");
+    QDir().mkpath(installed);
+    const QString dev_log = layout + "/_internal/error.log";
+    const QString user_log = home + "/.config/Brenvik/Tolvar/error.log";
+
+    // Development layout: the report goes to _internal/error.log.
+    QString text = crash("first crash", layout, home, dev_log, "std", "boom from a timer");
+    check(text.startsWith("boom from a timer: \n"), "error.log starts with the message, \": \" and a line break", text);
+    check(text.contains("Traceback"), "error.log holds the chain of calls");
+    check(text.contains("runtime_error"), "error.log names the kind of the failure");
+    check(!QFile::exists(user_log), "the per-user folder holds no error.log in a development layout");
+
+    // A second crash replaces the report.
+    text = crash("second crash", layout, home, dev_log, "std", "second boom");
+    check(text.startsWith("second boom: \n"), "the second report is at the start", text);
+    check(!text.contains("boom from a timer"), "the first report is gone: the file was replaced", text);
+    check(text.count("Traceback") == 1, "one report in the file");
+
+    // A failure that is no std::exception takes the same path.
+    text = crash("unknown failure", layout, home, dev_log, "other", "");
+    check(!text.contains("second boom"), "the unknown failure replaced the previous report");
+    check(text.contains("Traceback"), "the unknown failure's report holds the chain of calls", text);
+
+    // Installed build: no _internal folder, the report goes to the per-user folder.
+    text = crash("installed build", installed, home, user_log, "std", "boom in an installed build");
+    check(text.startsWith("boom in an installed build: \n"), "per-user error.log starts with the message", text);
+    check(!QFile::exists(installed + "/_internal/error.log"), "no resource folder was made");
+
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 4 && qstrcmp(argv[1], "--child") == 0)
+        return child(argc, argv);
+    QCoreApplication application(argc, argv);
+    return parent();
+}
