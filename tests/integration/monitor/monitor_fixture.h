@@ -1,0 +1,48 @@
+#pragma once
+// The operator screen of a station whose plc.ini names a simulated PLC.
+#include "integration/operator_screen/screen_fixture.h"
+#include "integration/plc_operations/plc_test_support.h"
+#include "shell/diagnostics.h"
+
+#include <QDir>
+
+namespace tolvar::testing {
+
+inline QString station_plc_ini() {
+    return QDir::home().filePath(".config/Brenvik/Tolvar/config/plc.ini");
+}
+
+inline void write_station_plc_ini(const PlcConfig& config) {
+    QDir().mkpath(QFileInfo(station_plc_ini()).absolutePath());
+    QFile file(station_plc_ini());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[plc]\n");
+    for (auto it = config.begin(); it != config.end(); ++it)
+        file.write((it.key() + " = " + it.value() + "\n").toUtf8());
+}
+
+struct MonitorFixture {
+    explicit MonitorFixture(plcsim::MachineOptions machine = {}) : plc(machine) {
+        QFile::remove(station_plc_ini());
+    }
+
+    // Starts the station against the simulated PLC; `config` replaces its plc.ini.
+    void start(std::optional<PlcConfig> config = std::nullopt) {
+        write_station_plc_ini(config.value_or(plc.config));
+        screen.start();
+        screen.app->set_lang("English");
+    }
+
+    ImageLoaderScreen& s() { return screen.screen(); }
+    QString device(const char* key) const { return plc.config.value(QString::fromLatin1(key)); }
+    void set(const char* key, int value) { plc.sim.set_device(device(key), value); }
+
+    // The station's writes since the log was last cleared, as "M100=0".
+    QStringList writes() const { return write_summary(plc.writes()); }
+
+    SimulatedPlc plc;
+    ScreenFixture screen;
+    DiagnosticCapture diag;
+};
+
+} // namespace tolvar::testing

@@ -1,0 +1,73 @@
+// The start request and the prepare command against a simulated PLC.
+#include "monitor_fixture.h"
+
+using namespace tolvar;
+using namespace tolvar::testing;
+
+class TestStartAndPrepare : public QObject {
+    Q_OBJECT
+
+private slots:
+    void start_request_pulses_the_start_switch() {
+        MonitorFixture f;
+        f.start();
+        QTRY_VERIFY_WITH_TIMEOUT(f.s().prg() == 0, 3000);
+        f.plc.sim.clear_log();
+        const auto asked = plcsim::Clock::now();
+        QVERIFY(f.screen.app->dispatch_key(13, "", {"ctrl"}));
+        QVERIFY(f.diag.contains("Ctrl+Enter triggered"));
+        QCOMPARE(f.s().load_state(), RunState::normal);
+        QTRY_COMPARE(f.s().popup_message(), QString("Start running..."));
+        QVERIFY(!f.s().popup_show_btn());
+        QTRY_COMPARE_WITH_TIMEOUT(f.writes().size(), qsizetype(2), 4000);
+        QCOMPARE(f.writes(), QStringList({"M104=1", "M104=0"}));
+        const auto writes = f.plc.writes();
+        const double to_pulse = std::chrono::duration<double>(writes[0].at - asked).count();
+        QVERIFY2(to_pulse >= 0.95 && to_pulse < 1.6, qPrintable(QString::number(to_pulse)));
+        const double width = seconds_between(writes[0], writes[1]);
+        QVERIFY2(width >= 0.95 && width < 1.6, qPrintable(QString::number(width)));
+        QVERIFY(writes[0].connection != writes[1].connection);
+    }
+
+    void start_request_without_plc_settings_sends_nothing() {
+        MonitorFixture f;
+        f.screen.start(); // no plc.ini
+        DiagnosticCapture diag;
+        f.s().plc_run();
+        QTRY_VERIFY(f.s().popup_open());
+        QCOMPARE(f.s().popup_message(), QString("No PLC setting."));
+        QVERIFY(diag.contains("no plc setting"));
+        QCOMPARE(f.s().load_state(), RunState::normal);
+        QTest::qWait(1500);
+        QCOMPARE(f.plc.sim.connections_accepted(), 0);
+    }
+
+    void prepare_puts_the_machine_in_auto_mode() {
+        MonitorFixture f;
+        f.start();
+        f.plc.sim.clear_log();
+        f.s().prepare_btn();
+        QTRY_COMPARE_WITH_TIMEOUT(f.writes().size(), qsizetype(3), 4000);
+        QCOMPARE(f.writes(), QStringList({"M100=1", "M103=1", "M103=0"}));
+        QVERIFY(f.diag.contains("plc config exist"));
+    }
+
+    void prepare_with_the_plc_unreachable_says_so() {
+        MonitorFixture f;
+        PlcConfig config = f.plc.config;
+        config["port"] = QString::number(unused_port());
+        f.start(config);
+        f.s().prepare_btn();
+        QTRY_VERIFY_WITH_TIMEOUT(f.s().popup_open(), 6000);
+        QCOMPARE(f.s().popup_message(), f.screen.app->get_lang("plc_error"));
+        QVERIFY(f.s().popup_show_btn());
+        const QStringList lines = f.diag.lines();
+        const int failure = int(lines.indexOf("connect error"));
+        QVERIFY(failure > 0);
+        QVERIFY(lines[failure - 1].startsWith(QString::fromUtf8("Lỗi khi giao tiếp với PLC: ")));
+        QCOMPARE(f.s().load_state(), RunState::normal);
+    }
+};
+
+QTEST_MAIN(TestStartAndPrepare)
+#include "test_start_and_prepare.moc"

@@ -1,0 +1,85 @@
+// The run button's state chosen from a poll result, the state in force (S) and the one
+// before it (L).
+#include "screens/image_loader/state_decision.h"
+
+#include <QtTest>
+
+using namespace tolvar;
+
+Q_DECLARE_METATYPE(std::optional<tolvar::RunState>)
+
+namespace {
+
+using S = RunState;
+const std::optional<RunState> none;
+
+StatusSnapshot snap(int ready, int running, int ok, int ng) {
+    StatusSnapshot s;
+    s.ready = ready;
+    s.running = running;
+    s.ok = ok;
+    s.ng = ng;
+    return s;
+}
+
+} // namespace
+
+class TestStateDecision : public QObject {
+    Q_OBJECT
+
+private slots:
+    void decision_data() {
+        QTest::addColumn<RunState>("s");
+        QTest::addColumn<std::optional<RunState>>("l");
+        QTest::addColumn<StatusSnapshot>("snapshot");
+        QTest::addColumn<std::optional<RunState>>("expected");
+        auto row = [](const char* name, S s, std::optional<S> l, StatusSnapshot snapshot,
+                      std::optional<S> expected) {
+            QTest::newRow(name) << s << l << snapshot << expected;
+        };
+        row("running 1", S::normal, none, snap(0, 1, 0, 0), S::running);
+        row("running 3", S::ready, S::ready, snap(31, 3, 0, 0), S::running);
+        row("running 1 beats ok", S::ok, S::running, snap(0, 1, 1, 0), S::running);
+        row("running 0: error", S::normal, none, snap(31, 0, 0, 0), S::error);
+        row("running 0 after a run: error", S::running, S::running, snap(0, 0, 0, 0), S::error);
+        row("running 0 with ok: not an error", S::normal, none, snap(0, 0, 1, 0), S::normal);
+        row("run ended ok", S::running, S::running, snap(0, 2, 1, 0), S::ok);
+        row("run ended ng", S::running, S::running, snap(0, 2, 0, 1), S::ng);
+        row("ok and ng together", S::running, S::running, snap(0, 2, 1, 1), S::ok);
+        row("ng cleared after ng: ok", S::ng, S::ng, snap(0, 2, 0, 0), S::ok);
+        row("ok stays", S::ok, S::ok, snap(31, 2, 0, 0), S::ok);
+        row("ok without a run before, ready", S::normal, S::normal, snap(31, 2, 1, 0), S::ready);
+        row("ok without a run before", S::normal, none, snap(30, 2, 1, 0), S::normal);
+        row("ready 31", S::normal, none, snap(31, 2, 0, 0), S::ready);
+        row("ready 30", S::ready, S::ready, snap(30, 2, 0, 0), S::normal);
+        row("large unsigned words", S::normal, none, snap(65535, 65535, 65535, 65535), S::normal);
+        row("calling: no decision", S::calling, S::normal, snap(31, 1, 0, 0), none);
+        row("already called: no decision", S::already_called, S::calling, snap(31, 2, 0, 0), none);
+        row("sw_on: no decision", S::sw_on, S::ready, snap(0, 0, 0, 0), none);
+    }
+    void decision() {
+        QFETCH(RunState, s);
+        QFETCH(std::optional<RunState>, l);
+        QFETCH(StatusSnapshot, snapshot);
+        QFETCH(std::optional<RunState>, expected);
+        QCOMPARE(decide_state(s, l, snapshot), expected);
+    }
+
+    void snapshot_takes_exactly_27_words() {
+        std::vector<int> words(27);
+        for (int i = 0; i < 27; ++i)
+            words[size_t(i)] = i;
+        const auto s = StatusSnapshot::from_words(words);
+        QVERIFY(s);
+        QCOMPARE(s->program, 0);
+        QCOMPARE(s->ready, 2);
+        QCOMPARE(s->total, 6);
+        QCOMPARE(s->p[0], 7);
+        QCOMPARE(s->p[19], 26);
+        words.pop_back();
+        QVERIFY(!StatusSnapshot::from_words(words));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStateDecision)
+#include "test_state_decision.moc"
