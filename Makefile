@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo bench format clean
+.PHONY: all deps configure build test demo bench format lint clean
 
 all: build
 
@@ -26,6 +26,9 @@ demo: build
 
 bench: build
 	bash scripts/bench.sh $(BUILD_DIR)
+
+lint: configure
+	cmake --build $(BUILD_DIR) --target all_qmllint
 
 format:
 	find src tests tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -32,7 +32,7 @@ Item {
             Label {
                 objectName: "toolbar_title"
                 text: root.screen ? root.screen.toolbar_title : ""
-                font.family: appFont.status === FontLoader.Ready ? appFont.name : Qt.application.font.family
+                font.family: appFont.name
                 font.pixelSize: 20
                 elide: Label.ElideRight
                 Layout.fillWidth: true

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QList>
 #include <QObject>
+#include <QVariantList>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
@@ -19,6 +20,8 @@ class CheckpointRow : public QObject {
     QML_UNCREATABLE("made by the operator screen")
     Q_PROPERTY(int n READ n NOTIFY changed)
     Q_PROPERTY(QList<QColor> colors READ colors NOTIFY changed)
+    // For the view: one {"colour", "shown"} entry per indicator.
+    Q_PROPERTY(QVariantList indicators READ indicators NOTIFY changed)
 
 public:
     static constexpr int size = 20;
@@ -36,6 +39,7 @@ public:
     const QList<int>& p_values() const { return p_values_; }
     QList<QColor> colors() const { return colors_; }
     bool visible(int index) const { return index < n_; }
+    QVariantList indicators() const;
 
     void update_items(std::optional<QList<int>> p_values = std::nullopt,
                       std::optional<bool> running = std::nullopt);
