@@ -22,7 +22,7 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600 -j $(JOBS)
 
 demo: build
-	bash scripts/demo.sh $(BUILD_DIR)
+	bash scripts/demo.sh $(BUILD_DIR) $(DEMO_ARGS)
 
 bench: build
 	bash scripts/bench.sh $(BUILD_DIR)
