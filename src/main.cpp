@@ -7,6 +7,7 @@
 #include "shell/log_setup.h"
 #include "shell/station_application.h"
 #include "shell/station_window.h"
+#include "shell/stop_signals.h"
 #include "shell/tolvar.h"
 
 #include <QFontDatabase>
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     install_log_handler(get_app_data_path(QStringLiteral("debug.log")));
     QFontDatabase::addApplicationFont(resource_path(QStringLiteral("static/noto.ttf")));
     install_fatal_signal_report(config_path(QStringLiteral("error.log")));
+    quit_on_stop_signals(application);
 
     int status = 0;
     try {
