@@ -6,8 +6,8 @@
 #include "plc_simulator.h"
 
 #include <algorithm>
-#include <atomic>
 #include <asio.hpp>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <numeric>
@@ -77,7 +77,8 @@ private:
             acceptor_.accept(socket);
             socket.set_option(asio::ip::tcp::no_delay(true));
             std::uint8_t request[64];
-            std::uint8_t answer[17] = {0xD4, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0x03, 0, 4, 0, 0, 0, 0x34, 0x12};
+            std::uint8_t answer[17] = {0xD4, 0, 0, 0, 0, 0, 0,    0xFF, 0xFF,
+                                       0x03, 0, 4, 0, 0, 0, 0x34, 0x12};
             asio::error_code ec;
             while (!ec) {
                 asio::read(socket, asio::buffer(request, 13), ec);
@@ -105,8 +106,9 @@ void bare_poll(std::uint16_t port) {
     asio::ip::tcp::socket socket(io);
     socket.connect({asio::ip::address_v4::loopback(), port});
     socket.set_option(asio::ip::tcp::no_delay(true));
-    std::uint8_t request[27] = {0x54, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0x03, 0, 0x0E, 0, 0x10, 0,
-                                0x01, 0x04, 0x02, 0, 0x64, 0, 0, 0, 0xA8, 0, 1, 0};
+    std::uint8_t request[27] = {0x54, 0,    0,    0, 0,    0,    0,    0xFF, 0xFF,
+                                0x03, 0,    0x0E, 0, 0x10, 0,    0x01, 0x04, 0x02,
+                                0,    0x64, 0,    0, 0,    0xA8, 0,    1,    0};
     std::uint8_t answer[17];
     for (int i = 0; i < reads_per_poll; ++i) {
         request[2] = static_cast<std::uint8_t>(i + 1);

@@ -48,8 +48,7 @@ void print(const LoggedRequest& r) {
     QStringList values;
     for (int v : r.values)
         values << QString::number(v);
-    const double seconds =
-        std::chrono::duration<double>(r.at.time_since_epoch()).count();
+    const double seconds = std::chrono::duration<double>(r.at.time_since_epoch()).count();
     std::printf("%.3f conn %d cmd %04X sub %04X %s x%u [%s] end %04X\n", seconds, r.connection,
                 r.command, r.subcommand, r.device.toUtf8().constData(), r.points,
                 values.join(' ').toUtf8().constData(), r.end_code);
