@@ -115,7 +115,11 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The server thread must not take the signals: main waits for them below.
+    // A shell starts background commands with SIGINT ignored; an ignored signal never
+    // reaches sigwait, so take the default back first. The server thread must not take
+    // the signals: main waits for them below.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGINT);
