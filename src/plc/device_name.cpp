@@ -51,7 +51,9 @@ bool parse_number(QStringView digits, int base, std::uint32_t& out) {
 
 } // namespace
 
-std::span<const DeviceCode> device_codes() { return codes; }
+std::span<const DeviceCode> device_codes() {
+    return codes;
+}
 
 DeviceAddress parse_device_name(const QString& name) {
     for (const DeviceCode& device : device_codes()) {
@@ -59,9 +61,11 @@ DeviceAddress parse_device_name(const QString& name) {
             continue;
         // The longest matching symbol decides; a shorter one never rescues a bad number.
         std::uint32_t number = 0;
-        const QStringView digits = QStringView(name).mid(static_cast<qsizetype>(device.symbol.size()));
+        const QStringView digits =
+            QStringView(name).mid(static_cast<qsizetype>(device.symbol.size()));
         if (!parse_number(digits, device.hex_number ? 16 : 10, number))
-            throw PlcError(QStringLiteral("invalid device number in \"%1\"").arg(name).toStdString());
+            throw PlcError(
+                QStringLiteral("invalid device number in \"%1\"").arg(name).toStdString());
         return {device.code, number};
     }
     throw PlcError(QStringLiteral("unknown device \"%1\"").arg(name).toStdString());

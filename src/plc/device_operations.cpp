@@ -31,8 +31,9 @@ Endpoint endpoint_of(const PlcConfig& config) {
     bool ok = false;
     const int number = port.toInt(&ok);
     if (!ok || number < 0 || number > 65535)
-        throw PlcError(
-            QStringLiteral("PLC setting \"port\" is not a port number: \"%1\"").arg(port).toStdString());
+        throw PlcError(QStringLiteral("PLC setting \"port\" is not a port number: \"%1\"")
+                           .arg(port)
+                           .toStdString());
     endpoint.port = static_cast<std::uint16_t>(number);
     return endpoint;
 }
@@ -45,7 +46,8 @@ template <class Body> auto guarded(Body&& body) {
     } catch (const TaskInterrupted&) {
         throw;
     } catch (const std::exception& failure) {
-        diag(QStringLiteral("Lỗi khi giao tiếp với PLC: %1").arg(QString::fromUtf8(failure.what())));
+        diag(
+            QStringLiteral("Lỗi khi giao tiếp với PLC: %1").arg(QString::fromUtf8(failure.what())));
         throw PlcError(plc_connect_error);
     }
 }
@@ -65,7 +67,9 @@ void write_word(McClient& client, DeviceAddress device, std::uint16_t value, std
 }
 
 QString connected_line(const Endpoint& endpoint) {
-    return QStringLiteral("Kết nối thành công với PLC tại %1:%2!").arg(endpoint.address).arg(endpoint.port);
+    return QStringLiteral("Kết nối thành công với PLC tại %1:%2!")
+        .arg(endpoint.address)
+        .arg(endpoint.port);
 }
 
 // The settings of a program call, all looked up before anything is sent.
@@ -93,8 +97,7 @@ CallSettings call_settings_of(const PlcConfig& config) {
 }
 
 // Auto mode, then a short servo-on pulse: the machine reports ready after it.
-void enable_auto_mode(McClient& client, const CallSettings& s, std::stop_token stop,
-                      bool report) {
+void enable_auto_mode(McClient& client, const CallSettings& s, std::stop_token stop, bool report) {
     write_bit(client, s.manual_mode_device, true, stop);
     if (report)
         diag(QStringLiteral("Đặt %1 = 1 (Auto mode) thành công!").arg(s.manual_mode));
@@ -164,8 +167,9 @@ void calling_program(const PlcConfig& config, int program_number, bool enable_on
     guarded([&] {
         const CallSettings s = call_settings_of(config);
         if (!enable_only && (program_number < 0 || program_number > 0xFFFF))
-            throw PlcError(
-                QStringLiteral("program number %1 does not fit a word").arg(program_number).toStdString());
+            throw PlcError(QStringLiteral("program number %1 does not fit a word")
+                               .arg(program_number)
+                               .toStdString());
         McClient client;
         connect(client, s.endpoint, stop);
         diag(connected_line(s.endpoint));

@@ -80,13 +80,21 @@ McClient::McClient(McClientOptions options)
     : options_(options)
     , impl_(std::make_unique<Impl>()) {}
 
-McClient::~McClient() { close(); }
+McClient::~McClient() {
+    close();
+}
 
-bool McClient::is_open() const { return impl_->socket.is_open(); }
+bool McClient::is_open() const {
+    return impl_->socket.is_open();
+}
 
-void McClient::close() noexcept { impl_->drop(); }
+void McClient::close() noexcept {
+    impl_->drop();
+}
 
-std::uint16_t McClient::next_serial() { return ++serial_; }
+std::uint16_t McClient::next_serial() {
+    return ++serial_;
+}
 
 void McClient::connect(const std::string& host, std::uint16_t port, std::stop_token stop) {
     close();
@@ -119,8 +127,8 @@ void McClient::connect(const std::string& host, std::uint16_t port, std::stop_to
     impl_->await(c, deadline, stop, "connecting to the PLC");
     if (c->error) {
         impl_->drop();
-        throw PlcError("cannot connect to the PLC at " + host + ":" + std::to_string(port) +
-                       ": " + c->error.message());
+        throw PlcError("cannot connect to the PLC at " + host + ":" + std::to_string(port) + ": " +
+                       c->error.message());
     }
     impl_->socket.set_option(asio::ip::tcp::no_delay(true), ec);
 }
@@ -131,10 +139,11 @@ std::vector<std::uint8_t> McClient::exchange(const std::vector<std::uint8_t>& re
         throw PlcError("not connected to the PLC");
     const auto deadline = Clock::now() + options_.answer_timeout;
     auto sent = std::make_shared<Completion>();
-    asio::async_write(impl_->socket, asio::buffer(request), [sent](asio::error_code e, std::size_t) {
-        sent->done = true;
-        sent->error = e;
-    });
+    asio::async_write(impl_->socket, asio::buffer(request),
+                      [sent](asio::error_code e, std::size_t) {
+                          sent->done = true;
+                          sent->error = e;
+                      });
     impl_->await(sent, deadline, stop, "sending to the PLC");
     if (sent->error) {
         impl_->drop();
@@ -158,9 +167,8 @@ std::vector<std::uint8_t> McClient::exchange(const std::vector<std::uint8_t>& re
 std::vector<std::uint16_t> McClient::read_words(DeviceAddress head, std::uint16_t points,
                                                 std::stop_token stop) {
     const auto serial = next_serial();
-    const auto body =
-        exchange(mc::encode_read_words(serial, options_.monitoring_timer, head, points), serial,
-                 stop);
+    const auto body = exchange(
+        mc::encode_read_words(serial, options_.monitoring_timer, head, points), serial, stop);
     try {
         return mc::read_words_from_body(body, points);
     } catch (const PlcError&) {
@@ -171,8 +179,8 @@ std::vector<std::uint16_t> McClient::read_words(DeviceAddress head, std::uint16_
 
 void McClient::write_bits(DeviceAddress head, std::span<const bool> bits, std::stop_token stop) {
     const auto serial = next_serial();
-    const auto body =
-        exchange(mc::encode_write_bits(serial, options_.monitoring_timer, head, bits), serial, stop);
+    const auto body = exchange(mc::encode_write_bits(serial, options_.monitoring_timer, head, bits),
+                               serial, stop);
     try {
         mc::check_write_body(body);
     } catch (const PlcError&) {
@@ -184,8 +192,8 @@ void McClient::write_bits(DeviceAddress head, std::span<const bool> bits, std::s
 void McClient::write_words(DeviceAddress head, std::span<const std::uint16_t> words,
                            std::stop_token stop) {
     const auto serial = next_serial();
-    const auto body = exchange(mc::encode_write_words(serial, options_.monitoring_timer, head, words),
-                               serial, stop);
+    const auto body = exchange(
+        mc::encode_write_words(serial, options_.monitoring_timer, head, words), serial, stop);
     try {
         mc::check_write_body(body);
     } catch (const PlcError&) {

@@ -24,7 +24,8 @@ void put32(Bytes& out, std::uint32_t v) {
 
 // "0xC056": upper-case digits, lower-case prefix, as the PLC manuals print end codes.
 QString hex(std::uint16_t value) {
-    return QStringLiteral("0x") + QString::number(value, 16).rightJustified(4, QChar('0')).toUpper();
+    return QStringLiteral("0x") +
+           QString::number(value, 16).rightJustified(4, QChar('0')).toUpper();
 }
 
 std::uint16_t get16(std::span<const std::uint8_t> in, std::size_t at) {

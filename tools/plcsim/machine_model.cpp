@@ -9,7 +9,9 @@ constexpr std::uint16_t ready_value = 31;
 constexpr std::uint16_t running_busy = 1;
 constexpr std::uint16_t running_idle = 2; // also "finished": an idle machine is no error
 
-QString checkpoint_key(int i) { return QStringLiteral("p%1").arg(i); }
+QString checkpoint_key(int i) {
+    return QStringLiteral("p%1").arg(i);
+}
 
 } // namespace
 

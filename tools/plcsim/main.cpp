@@ -48,8 +48,7 @@ void print(const LoggedRequest& r) {
     QStringList values;
     for (int v : r.values)
         values << QString::number(v);
-    const double seconds =
-        std::chrono::duration<double>(r.at.time_since_epoch()).count();
+    const double seconds = std::chrono::duration<double>(r.at.time_since_epoch()).count();
     std::printf("%.3f conn %d cmd %04X sub %04X %s x%u [%s] end %04X\n", seconds, r.connection,
                 r.command, r.subcommand, r.device.toUtf8().constData(), r.points,
                 values.join(' ').toUtf8().constData(), r.end_code);
@@ -116,7 +115,11 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The server thread must not take the signals: main waits for them below.
+    // A shell starts background commands with SIGINT ignored; an ignored signal never
+    // reaches sigwait, so take the default back first. The server thread must not take
+    // the signals: main waits for them below.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGINT);

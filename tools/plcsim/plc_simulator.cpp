@@ -193,7 +193,9 @@ std::optional<QMap<QString, QString>> read_device_names(const QString& path, QSt
 PlcSimulator::PlcSimulator(SimulatorOptions options)
     : impl_(std::make_unique<Impl>(std::move(options))) {}
 
-PlcSimulator::~PlcSimulator() { stop(); }
+PlcSimulator::~PlcSimulator() {
+    stop();
+}
 
 void PlcSimulator::start() {
     if (impl_->thread.joinable())

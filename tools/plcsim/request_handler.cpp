@@ -12,7 +12,8 @@ std::uint16_t le16(std::span<const std::uint8_t> in, std::size_t at) {
 
 std::uint32_t le32(std::span<const std::uint8_t> in, std::size_t at) {
     return static_cast<std::uint32_t>(in[at]) | static_cast<std::uint32_t>(in[at + 1]) << 8 |
-           static_cast<std::uint32_t>(in[at + 2]) << 16 | static_cast<std::uint32_t>(in[at + 3]) << 24;
+           static_cast<std::uint32_t>(in[at + 2]) << 16 |
+           static_cast<std::uint32_t>(in[at + 3]) << 24;
 }
 
 void append16(std::vector<std::uint8_t>& out, std::uint16_t v) {
@@ -64,7 +65,8 @@ std::uint16_t execute(const Request& r, DeviceMemory& memory, MachineModel& mach
     if (r.points == 0 || r.points > max_points)
         return end_point_count;
     // A word access to a bit device covers 16 points per word.
-    const std::uint64_t span = (!bits && kind->bit_device) ? std::uint64_t{r.points} * 16 : r.points;
+    const std::uint64_t span =
+        (!bits && kind->bit_device) ? std::uint64_t{r.points} * 16 : r.points;
     if (std::uint64_t{r.head.number} + span > kind->range)
         return end_device_range;
     const std::size_t write_bytes = bits ? (r.points + 1) / 2 : std::size_t{r.points} * 2;
@@ -127,7 +129,10 @@ std::vector<std::uint8_t> answer_request(std::span<const std::uint8_t> header,
     } else if (body.size() < 14) {
         end_code = end_content;
     } else {
-        Request r{entry.command, entry.subcommand, {le16(body, 10), le32(body, 6)}, le16(body, 12),
+        Request r{entry.command,
+                  entry.subcommand,
+                  {le16(body, 10), le32(body, 6)},
+                  le16(body, 12),
                   body.subspan(14)};
         entry.device = device_label(r.head);
         entry.points = r.points;

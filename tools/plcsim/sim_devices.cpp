@@ -9,21 +9,21 @@ constexpr std::uint32_t k = 1024;
 
 // Longest symbols first: "STS" before "SD", "DX" before "D", "ZR" before "Z".
 constexpr std::array<DeviceKind, 31> kinds{{
-    {"STS", 0xC7, false, true, 2 * k},   {"STC", 0xC6, false, true, 2 * k},
-    {"STN", 0xC8, false, false, 2 * k},  {"LTN", 0x52, false, false, 1 * k},
-    {"LCN", 0x56, false, false, 1 * k},  {"SM", 0x91, false, true, 4 * k},
-    {"SD", 0xA9, false, false, 4 * k},   {"TS", 0xC1, false, true, 2 * k},
-    {"TC", 0xC0, false, true, 2 * k},    {"TN", 0xC2, false, false, 2 * k},
-    {"CS", 0xC4, false, true, 1 * k},    {"CC", 0xC3, false, true, 1 * k},
-    {"CN", 0xC5, false, false, 1 * k},   {"SB", 0xA1, true, true, 8 * k},
-    {"SW", 0xB5, true, false, 8 * k},    {"DX", 0xA2, true, true, 12 * k},
-    {"DY", 0xA3, true, true, 12 * k},    {"ZR", 0xB0, false, false, 1024 * k},
-    {"LZ", 0x62, false, false, 2},       {"RD", 0x2C, false, false, 512 * k},
-    {"X", 0x9C, true, true, 12 * k},     {"Y", 0x9D, true, true, 12 * k},
-    {"M", 0x90, false, true, 64 * k},    {"L", 0x92, false, true, 8 * k},
-    {"F", 0x93, false, true, 2 * k},     {"V", 0x94, false, true, 2 * k},
-    {"B", 0xA0, true, true, 8 * k},      {"D", 0xA8, false, false, 64 * k},
-    {"W", 0xB4, true, false, 8 * k},     {"R", 0xAF, false, false, 32 * k},
+    {"STS", 0xC7, false, true, 2 * k},  {"STC", 0xC6, false, true, 2 * k},
+    {"STN", 0xC8, false, false, 2 * k}, {"LTN", 0x52, false, false, 1 * k},
+    {"LCN", 0x56, false, false, 1 * k}, {"SM", 0x91, false, true, 4 * k},
+    {"SD", 0xA9, false, false, 4 * k},  {"TS", 0xC1, false, true, 2 * k},
+    {"TC", 0xC0, false, true, 2 * k},   {"TN", 0xC2, false, false, 2 * k},
+    {"CS", 0xC4, false, true, 1 * k},   {"CC", 0xC3, false, true, 1 * k},
+    {"CN", 0xC5, false, false, 1 * k},  {"SB", 0xA1, true, true, 8 * k},
+    {"SW", 0xB5, true, false, 8 * k},   {"DX", 0xA2, true, true, 12 * k},
+    {"DY", 0xA3, true, true, 12 * k},   {"ZR", 0xB0, false, false, 1024 * k},
+    {"LZ", 0x62, false, false, 2},      {"RD", 0x2C, false, false, 512 * k},
+    {"X", 0x9C, true, true, 12 * k},    {"Y", 0x9D, true, true, 12 * k},
+    {"M", 0x90, false, true, 64 * k},   {"L", 0x92, false, true, 8 * k},
+    {"F", 0x93, false, true, 2 * k},    {"V", 0x94, false, true, 2 * k},
+    {"B", 0xA0, true, true, 8 * k},     {"D", 0xA8, false, false, 64 * k},
+    {"W", 0xB4, true, false, 8 * k},    {"R", 0xAF, false, false, 32 * k},
     {"Z", 0xCC, false, false, 20},
 }};
 
@@ -59,7 +59,9 @@ std::optional<Device> parse_device(const QString& name) {
 QString device_label(Device device) {
     const DeviceKind* kind = kind_of_code(device.code);
     if (!kind)
-        return QStringLiteral("code 0x%1 #%2").arg(device.code, 4, 16, QChar('0')).arg(device.number);
+        return QStringLiteral("code 0x%1 #%2")
+            .arg(device.code, 4, 16, QChar('0'))
+            .arg(device.number);
     return QString::fromLatin1(kind->symbol.data(), kind->symbol.size()) +
            QString::number(device.number, kind->hex_number ? 16 : 10).toUpper();
 }

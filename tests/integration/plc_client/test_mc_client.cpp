@@ -106,11 +106,21 @@ private slots:
         QFETCH(QString, failure);
         DeviceAddress device = D100;
         switch (fault) {
-        case Fault::WrongSerial: sim->set_faults({.wrong_serial = true}); break;
-        case Fault::EndCode: sim->set_faults({.end_code = 0xC051}); break;
-        case Fault::CloseMidFrame: sim->set_faults({.close_mid_frame = true}); break;
-        case Fault::Refuse: sim->set_faults({.refuse_connections = true}); break;
-        case Fault::OutOfRange: device = {0xA8, 70000}; break;
+        case Fault::WrongSerial:
+            sim->set_faults({.wrong_serial = true});
+            break;
+        case Fault::EndCode:
+            sim->set_faults({.end_code = 0xC051});
+            break;
+        case Fault::CloseMidFrame:
+            sim->set_faults({.close_mid_frame = true});
+            break;
+        case Fault::Refuse:
+            sim->set_faults({.refuse_connections = true});
+            break;
+        case Fault::OutOfRange:
+            device = {0xA8, 70000};
+            break;
         }
         McClient client(short_timeouts());
         connect(client);

@@ -14,12 +14,14 @@ namespace {
 const QString failure_prefix = QStringLiteral("Lỗi khi giao tiếp với PLC: ");
 
 // Gaps between consecutive writes, each within [expected - 10 ms, expected + 150 ms].
-void check_gaps(const std::vector<plcsim::LoggedRequest>& writes, const std::vector<double>& expected) {
+void check_gaps(const std::vector<plcsim::LoggedRequest>& writes,
+                const std::vector<double>& expected) {
     QCOMPARE(writes.size(), expected.size() + 1);
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const double gap = seconds_between(writes[i], writes[i + 1]);
-        QVERIFY2(gap >= expected[i] - 0.010 && gap <= expected[i] + 0.150,
-                 qPrintable(QString("gap %1 is %2 s, expected %3 s").arg(i).arg(gap).arg(expected[i])));
+        QVERIFY2(
+            gap >= expected[i] - 0.010 && gap <= expected[i] + 0.150,
+            qPrintable(QString("gap %1 is %2 s, expected %3 s").arg(i).arg(gap).arg(expected[i])));
     }
 }
 
@@ -41,7 +43,7 @@ private slots:
 
         const auto writes = plc.writes();
         QCOMPARE(write_summary(writes), (QStringList{"M100=0", "D100=7", "M101=1", "M101=0",
-                                                      "M100=1", "M103=1", "M103=0"}));
+                                                     "M100=1", "M103=1", "M103=0"}));
         check_gaps(writes, {1.0, 0.0, 0.05, 1.0, 1.0, 0.05});
         check_one_connection(plc);
         QCOMPARE(writes[1].subcommand, std::uint16_t{0x0002}); // the program number is a word
@@ -81,8 +83,8 @@ private slots:
 
     void incomplete_settings_fail_before_connecting_data() {
         QTest::addColumn<QString>("missing");
-        for (const char* key :
-             {"ip_address", "port", "manual_mode", "program_data", "call_btn", "rst_btn", "servo_on"})
+        for (const char* key : {"ip_address", "port", "manual_mode", "program_data", "call_btn",
+                                "rst_btn", "servo_on"})
             QTest::newRow(key) << QString(key);
     }
     void incomplete_settings_fail_before_connecting() {

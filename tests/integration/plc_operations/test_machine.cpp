@@ -78,7 +78,8 @@ private slots:
             stop.request_stop();
         });
         const auto begin = std::chrono::steady_clock::now();
-        QVERIFY_THROWS_EXCEPTION(TaskInterrupted, calling_program(plc.config, 7, false, stop.get_token()));
+        QVERIFY_THROWS_EXCEPTION(TaskInterrupted,
+                                 calling_program(plc.config, 7, false, stop.get_token()));
         QVERIFY(std::chrono::steady_clock::now() - begin < 900ms); // before the 1 s wait ended
         QCOMPARE(write_summary(plc.writes()), QStringList{"M100=0"});
         for (const QString& line : diagnostics.lines())

@@ -96,11 +96,16 @@ private slots:
     void address_and_port_failures_are_their_own_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value"); // empty: the key is removed
-        QTest::newRow("no address") << "ip_address" << "";
-        QTest::newRow("no port") << "port" << "";
-        QTest::newRow("port not a number") << "port" << "plc";
-        QTest::newRow("port with a fraction") << "port" << "502.5";
-        QTest::newRow("port out of range") << "port" << "70000";
+        QTest::newRow("no address") << "ip_address"
+                                    << "";
+        QTest::newRow("no port") << "port"
+                                 << "";
+        QTest::newRow("port not a number") << "port"
+                                           << "plc";
+        QTest::newRow("port with a fraction") << "port"
+                                              << "502.5";
+        QTest::newRow("port out of range") << "port"
+                                           << "70000";
     }
     void address_and_port_failures_are_their_own() {
         QFETCH(QString, key);
@@ -132,7 +137,10 @@ private slots:
         SimulatedPlc plc;
         plc.sim.set_faults({.close_mid_frame = close_mid_frame});
         DiagnosticCapture diagnostics;
-        QCOMPARE(failure_text([&] { plc_read(plc.config, {"D101", device}); }), QString("connect error"));
+        QCOMPARE(failure_text([&] {
+                     plc_read(plc.config, {"D101", device});
+                 }),
+                 QString("connect error"));
         QCOMPARE(diagnostics.lines(), QStringList{failure_prefix + cause});
     }
 
@@ -155,13 +163,13 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         const QString no_address = failure_prefix + "missing PLC setting \"ip_address\"";
         QTest::newRow("no file") << QByteArray() << QStringList{"no plc setting", no_address};
-        QTest::newRow("no plc section")
-            << QByteArray("[other]\nip_address = 127.0.0.1\n") << QStringList{"no plc setting", no_address};
-        QTest::newRow("without rst_btn") << QByteArray("[plc]\nip_address = 127.0.0.1\nport = 1\n"
-                                                       "manual_mode = M100\nprogram_data = D100\n"
-                                                       "call_btn = M101\nservo_on = M103\n")
-                                         << QStringList{"plc config exist",
-                                                        failure_prefix + "missing PLC setting \"rst_btn\""};
+        QTest::newRow("no plc section") << QByteArray("[other]\nip_address = 127.0.0.1\n")
+                                        << QStringList{"no plc setting", no_address};
+        QTest::newRow("without rst_btn")
+            << QByteArray("[plc]\nip_address = 127.0.0.1\nport = 1\n"
+                          "manual_mode = M100\nprogram_data = D100\n"
+                          "call_btn = M101\nservo_on = M103\n")
+            << QStringList{"plc config exist", failure_prefix + "missing PLC setting \"rst_btn\""};
     }
     void prepare_without_settings_fails() {
         QFETCH(QByteArray, contents);

@@ -69,16 +69,19 @@ private slots:
     void refuses_data() {
         QTest::addColumn<QString>("name");
         for (const char* name :
-             {"", " ", "Q12", "D", "DX", "SB", "XG1", "D-1", "D+1", "D 100", " D100", "D100 ",
-              "DA0", "ZR1F", "M1.5", "0x10", "100", "D4294967296", "X100000000",
-              "D99999999999999999999", "D１００", "T1", "C1", "S1"})
+             {"",        " ",     "Q12",         "D",          "DX",
+              "SB",      "XG1",   "D-1",         "D+1",        "D 100",
+              " D100",   "D100 ", "DA0",         "ZR1F",       "M1.5",
+              "0x10",    "100",   "D4294967296", "X100000000", "D99999999999999999999",
+              "D１００", "T1",    "C1",          "S1"})
             QTest::newRow(name[0] ? name : "empty") << QString::fromUtf8(name);
     }
     void refuses() {
         QFETCH(QString, name);
         try {
             const DeviceAddress parsed = parse_device_name(name);
-            QFAIL(qPrintable(QString("parsed as code %1 number %2").arg(parsed.code).arg(parsed.number)));
+            QFAIL(qPrintable(
+                QString("parsed as code %1 number %2").arg(parsed.code).arg(parsed.number)));
         } catch (const PlcError& e) {
             QVERIFY(QString(e.what()).contains(name));
         }

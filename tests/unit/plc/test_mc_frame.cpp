@@ -41,13 +41,16 @@ class TestMcFrame : public QObject {
 private slots:
     void requests_match_the_notes() {
         QCOMPARE(mc::encode_read_words(1, 4, D100, 1),
-                 hex("54 00 01 00 00 00 00 FF FF 03 00 0E 00 04 00 01 04 02 00 64 00 00 00 A8 00 01 00"));
+                 hex("54 00 01 00 00 00 00 FF FF 03 00 0E 00 04 00 01 04 02 00 64 00 00 00 A8 00 "
+                     "01 00"));
         const bool one[] = {true};
         QCOMPARE(mc::encode_write_bits(1, 4, M10, one),
-                 hex("54 00 01 00 00 00 00 FF FF 03 00 0F 00 04 00 01 14 03 00 0A 00 00 00 90 00 01 00 10"));
+                 hex("54 00 01 00 00 00 00 FF FF 03 00 0F 00 04 00 01 14 03 00 0A 00 00 00 90 00 "
+                     "01 00 10"));
         const std::uint16_t word[] = {512};
         QCOMPARE(mc::encode_write_words(1, 4, D200, word),
-                 hex("54 00 01 00 00 00 00 FF FF 03 00 10 00 04 00 01 14 02 00 C8 00 00 00 A8 00 01 00 00 02"));
+                 hex("54 00 01 00 00 00 00 FF FF 03 00 10 00 04 00 01 14 02 00 C8 00 00 00 A8 00 "
+                     "01 00 00 02"));
     }
 
     void fields_beyond_the_notes_are_encoded() {
@@ -55,16 +58,18 @@ private slots:
         // two per byte with the odd one in the high nibble.
         const bool bits[] = {true, false, false, true, true};
         const Bytes frame = mc::encode_write_bits(0xBEEF, 0x0010, {0xB0, 0x12345678}, bits);
-        QCOMPARE(frame,
-                 hex("54 00 EF BE 00 00 00 FF FF 03 00 11 00 10 00 01 14 03 00 78 56 34 12 B0 00 05 00 10 01 10"));
+        QCOMPARE(frame, hex("54 00 EF BE 00 00 00 FF FF 03 00 11 00 10 00 01 14 03 00 78 56 34 12 "
+                            "B0 00 05 00 10 01 10"));
     }
 
     void answers_decode_to_values() {
-        QCOMPARE(mc::decode_read_words(hex(read_d100_answer), 1, 1), std::vector<std::uint16_t>{0x1234});
+        QCOMPARE(mc::decode_read_words(hex(read_d100_answer), 1, 1),
+                 std::vector<std::uint16_t>{0x1234});
         mc::decode_write(hex(write_answer), 1);
         // Words above 32767 are ordinary values: the wire word is unsigned.
-        QCOMPARE(mc::decode_read_words(hex("D4 00 01 00 00 00 00 FF FF 03 00 04 00 00 00 FF FF"), 1, 1),
-                 std::vector<std::uint16_t>{0xFFFF});
+        QCOMPARE(
+            mc::decode_read_words(hex("D4 00 01 00 00 00 00 FF FF 03 00 04 00 00 00 FF FF"), 1, 1),
+            std::vector<std::uint16_t>{0xFFFF});
     }
 
     void malformed_answers_fail_data() {
@@ -75,22 +80,27 @@ private slots:
             QTest::newRow(name) << QByteArray(bytes) << points << QString(failure);
         };
         row("end code", end_code_answer, 1, "PLC end code 0xC056");
-        row("end code to a write", "D4 00 01 00 00 00 00 FF FF 03 00 02 00 59 C0", 0, "PLC end code 0xC059");
-        row("request subheader", "54 00 01 00 00 00 00 FF FF 03 00 04 00 00 00 34 12", 1, "subheader");
+        row("end code to a write", "D4 00 01 00 00 00 00 FF FF 03 00 02 00 59 C0", 0,
+            "PLC end code 0xC059");
+        row("request subheader", "54 00 01 00 00 00 00 FF FF 03 00 04 00 00 00 34 12", 1,
+            "subheader");
         row("3E subheader", "D0 00 01 00 00 00 00 FF FF 03 00 04 00 00 00 34 12", 1, "subheader");
         row("wrong serial", "D4 00 02 00 00 00 00 FF FF 03 00 04 00 00 00 34 12", 1, "serial");
         row("wrong network", "D4 00 01 00 00 00 01 FF FF 03 00 04 00 00 00 34 12", 1, "route");
         row("wrong PC", "D4 00 01 00 00 00 00 01 FF 03 00 04 00 00 00 34 12", 1, "route");
         row("wrong module", "D4 00 01 00 00 00 00 FF FE 03 00 04 00 00 00 34 12", 1, "route");
         row("wrong station", "D4 00 01 00 00 00 00 FF FF 03 01 04 00 00 00 34 12", 1, "route");
-        row("length longer than bytes", "D4 00 01 00 00 00 00 FF FF 03 00 06 00 00 00 34 12", 1, "length");
-        row("length shorter than bytes", "D4 00 01 00 00 00 00 FF FF 03 00 03 00 00 00 34 12", 1, "length");
+        row("length longer than bytes", "D4 00 01 00 00 00 00 FF FF 03 00 06 00 00 00 34 12", 1,
+            "length");
+        row("length shorter than bytes", "D4 00 01 00 00 00 00 FF FF 03 00 03 00 00 00 34 12", 1,
+            "length");
         row("no room for end code", "D4 00 01 00 00 00 00 FF FF 03 00 01 00 00", 1, "length");
         row("truncated header", "D4 00 01 00 00 00 00 FF FF 03", 1, "header");
         row("empty", "", 1, "header");
         row("too few words", "D4 00 01 00 00 00 00 FF FF 03 00 04 00 00 00 34 12", 2, "data bytes");
         row("odd data", "D4 00 01 00 00 00 00 FF FF 03 00 05 00 00 00 34 12 00", 1, "data bytes");
-        row("write answer with data", "D4 00 01 00 00 00 00 FF FF 03 00 04 00 00 00 34 12", 0, "unexpected data");
+        row("write answer with data", "D4 00 01 00 00 00 00 FF FF 03 00 04 00 00 00 34 12", 0,
+            "unexpected data");
     }
     void malformed_answers_fail() {
         QFETCH(QByteArray, answer);
