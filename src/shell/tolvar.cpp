@@ -182,6 +182,8 @@ void Tolvar::generate_screen(const QString& screen_name) {
 }
 
 void Tolvar::go_to(const QString& screen_name, const QString& direction) {
+    if (!image_loader_)
+        return; // no screens yet
     previous_screen_ = current_screen_;
     current_screen_ = screen_name;
     emit current_screen_changed();

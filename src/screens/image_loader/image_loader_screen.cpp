@@ -151,6 +151,9 @@ void ImageLoaderScreen::decrement_number() {
 // ---- the program lookup -----------------------------------------------------------------
 
 void ImageLoaderScreen::empty_boxes() {
+    // A picture that never became the current marked image has no other owner.
+    if (image_box_content_ && image_box_content_ != zoomable_image_)
+        image_box_content_->deleteLater();
     image_box_content_ = nullptr;
     emit image_box_changed();
     qr_source_.clear();
