@@ -83,8 +83,7 @@ void ImageLoaderScreen::update_language() {
     try {
         hint_text_ = app_->get_lang(QStringLiteral("hint_text"));
         emit texts_changed();
-        image_box_content_ = nullptr;
-        emit image_box_changed();
+        empty_image_box();
         btn_load_text_ = app_->get_lang(QStringLiteral("button_text"));
         toolbar_title_ = app_->get_lang(QStringLiteral("total_product")) + ' ' + QString::number(l_);
         toolbar_font_ = app_->f();
@@ -150,12 +149,16 @@ void ImageLoaderScreen::decrement_number() {
 
 // ---- the program lookup -----------------------------------------------------------------
 
-void ImageLoaderScreen::empty_boxes() {
+void ImageLoaderScreen::empty_image_box() {
     // A picture that never became the current marked image has no other owner.
     if (image_box_content_ && image_box_content_ != zoomable_image_)
         image_box_content_->deleteLater();
     image_box_content_ = nullptr;
     emit image_box_changed();
+}
+
+void ImageLoaderScreen::empty_boxes() {
+    empty_image_box();
     qr_source_.clear();
     emit qr_box_changed();
 }

@@ -145,6 +145,7 @@ signals:
 
 private:
     void empty_boxes();
+    void empty_image_box();
     void display(const QString& program, const QString& path, bool plc);
     void set_product_name(const QString& text);
     void set_run_button(const QString& color, const QString& text);
