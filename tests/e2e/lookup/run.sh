@@ -109,7 +109,13 @@ inside() {
     fail "the screen never showed a QR code of '512' (last decoded: '${decoded}'); screenshot kept in $tmp"
   fi
   echo "QR code on the screen decodes to '$decoded'"
-  shown() { import -window root "$shot" 2>/dev/null && picture_shown "$shot" "$layout/images/512.png"; }
+  # Enter also asks the PLC to call the program, which opens a modal "Calling PLC program..."
+  # popup that dims the screen; Escape closes it (and does nothing when none is open).
+  shown() {
+    xdotool key --clearmodifiers Escape
+    sleep 0.3
+    import -window root "$shot" 2>/dev/null && picture_shown "$shot" "$layout/images/512.png"
+  }
   wait_for 20 shown || fail "the setup picture of 512 never appeared on the screen; screenshot kept in $tmp"
   echo "setup picture of 512 is on the screen"
 
