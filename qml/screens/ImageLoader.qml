@@ -21,6 +21,12 @@ Item {
     Connections {
         target: root.screen
         function onFocus_entry_requested() { imageName.forceActiveFocus() }
+        // The entry takes the keyboard again once a message is closed, so that the next
+        // scan lands in it.
+        function onPopup_changed() {
+            if (!root.screen.popup_open && root.visible)
+                imageName.forceActiveFocus()
+        }
     }
 
     ToolBar {

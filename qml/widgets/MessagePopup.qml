@@ -12,6 +12,7 @@ Dialog {
     anchors.centerIn: Overlay.overlay
     width: Math.min(640, parent ? parent.width * 0.8 : 640)
     closePolicy: Popup.CloseOnPressOutside
+    Overlay.modal: Rectangle { color: "#99000000" }
     visible: screen ? screen.popup_open : false
     onClosed: if (screen) screen.popup_closed_by_view()
 
