@@ -274,15 +274,17 @@ int main(int argc, char** argv) {
 
     // (a) Idle polling.
     int connections = sim.connections_accepted();
+    int frames_before = frames;
     meter.start();
     run_for(seconds * 1000);
     meter.stop();
     const int idle_polls = sim.connections_accepted() - connections;
     print_stalls("(a) idle polling", meter.take(), seconds);
-    std::printf("INFO  %d polls in %d s\n", idle_polls, seconds);
+    std::printf("INFO  %d polls and %d frames rendered in %d s\n", idle_polls, frames - frames_before, seconds);
 
     // (c) CPU time and memory while idle-polling, without the 1 ms timer.
     connections = sim.connections_accepted();
+    frames_before = frames;
     QElapsedTimer wall;
     wall.start();
     const double cpu_before = cpu_seconds();
@@ -290,8 +292,9 @@ int main(int argc, char** argv) {
     const double cpu = cpu_seconds() - cpu_before;
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
     const int cpu_polls = sim.connections_accepted() - connections;
-    std::printf("RESULT %-34s %.2f ms CPU per second = %.3f %% of one core  (%d polls in %.1f s; goal < 1 %%)\n",
-                "(c) idle CPU", cpu * 1000 / elapsed, cpu * 100 / elapsed, cpu_polls, elapsed);
+    std::printf("RESULT %-34s %.2f ms CPU per second = %.3f %% of one core  (%d polls, %d frames in %.1f s; goal < 1 %%)\n",
+                "(c) idle CPU", cpu * 1000 / elapsed, cpu * 100 / elapsed, cpu_polls, frames - frames_before,
+                elapsed);
     std::printf("RESULT %-34s VmRSS %ld kB, VmHWM %ld kB\n", "(c) memory, idle", status_kb("VmRSS"),
                 status_kb("VmHWM"));
     std::fflush(stdout);
@@ -299,6 +302,7 @@ int main(int argc, char** argv) {
     // (b) Program call, then a start and a run.
     diag.clear();
     sim.clear_log();
+    frames_before = frames;
     meter.start();
     QElapsedTimer step;
     wall.restart();
@@ -322,7 +326,7 @@ int main(int argc, char** argv) {
     const double start_s = double(wall.nsecsElapsed()) / 1e9;
     meter.stop();
     const auto start = meter.take();
-    std::printf("INFO  %d frames rendered in all\n", frames);
+    std::printf("INFO  %d frames rendered during the call and the run\n", frames - frames_before);
     print_stalls("(b) program call until ready", call, call_s);
     print_stalls("(b) start pulse and run until OK", start, start_s);
     StallMeter::Summary both = call.longest >= start.longest ? call : start;
