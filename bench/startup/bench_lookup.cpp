@@ -46,7 +46,8 @@ void make_picture(const QString& path, int seed) {
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x)
-            line[x] = qRgb((x * 255 / 6000 + seed * 40) & 255, (y * 255 / 4000) & 255, ((x ^ y) >> 3) & 255);
+            line[x] = qRgb((x * 255 / 6000 + seed * 40) & 255, (y * 255 / 4000) & 255,
+                           ((x ^ y) >> 3) & 255);
     }
     QPainter painter(&image);
     painter.setPen(QPen(Qt::white, 6));
@@ -77,8 +78,7 @@ double median(std::vector<double> values) {
 }
 
 // Runs the event loop until `done` holds or `ms` pass; false on time-out.
-template <typename Condition>
-bool run_until(Condition done, int ms) {
+template <typename Condition> bool run_until(Condition done, int ms) {
     QElapsedTimer clock;
     clock.start();
     QEventLoop loop;
@@ -107,9 +107,10 @@ int main(int argc, char** argv) {
     qunsetenv("XDG_CONFIG_HOME");
     QGuiApplication application(argc, argv);
 
-    const QString build_dir = qEnvironmentVariableIsSet("TOLVAR_BINARY_DIR")
-                              ? qEnvironmentVariable("TOLVAR_BINARY_DIR")
-                              : QDir(QCoreApplication::applicationDirPath() + "/../..").absolutePath();
+    const QString build_dir =
+        qEnvironmentVariableIsSet("TOLVAR_BINARY_DIR")
+            ? qEnvironmentVariable("TOLVAR_BINARY_DIR")
+            : QDir(QCoreApplication::applicationDirPath() + "/../..").absolutePath();
     QTemporaryDir temp;
     if (!temp.isValid())
         die("no temporary folder");
@@ -124,9 +125,10 @@ int main(int argc, char** argv) {
         QFile ini(layout + "/_internal/config/config.ini");
         if (!ini.open(QIODevice::WriteOnly | QIODevice::Text))
             die("cannot write config.ini");
-        ini.write(QString("[Settings]\nimg_directory = %1\nlanguage = English\nqr_type = program\n\n")
-                      .arg(images)
-                      .toUtf8());
+        ini.write(
+            QString("[Settings]\nimg_directory = %1\nlanguage = English\nqr_type = program\n\n")
+                .arg(images)
+                .toUtf8());
     }
 
     // One picture per lookup (999 is the warm-up), made in parallel.
@@ -135,7 +137,8 @@ int main(int argc, char** argv) {
     {
         std::vector<std::thread> makers;
         for (int i = 0; i <= runs; ++i)
-            makers.emplace_back([&, i] { make_picture(QString("%1/%2.jpg").arg(images).arg(999 - i), i); });
+            makers.emplace_back(
+                [&, i] { make_picture(QString("%1/%2.jpg").arg(images).arg(999 - i), i); });
         for (auto& maker : makers)
             maker.join();
     }
@@ -168,7 +171,8 @@ int main(int argc, char** argv) {
         },
         20000);
     if (!ready)
-        die(QString("the operator screen or its settings did not come up (picture item %1, image folder '%2')")
+        die(QString("the operator screen or its settings did not come up (picture item %1, image "
+                    "folder '%2')")
                 .arg(picture ? "found" : "missing", app.img_directory().value_or(QString())));
     run_until([] { return false; }, 500); // start-up timers and popups
     ImageLoaderScreen* screen = app.image_loader();
@@ -215,7 +219,8 @@ int main(int argc, char** argv) {
         const double call_ms = enter.nsecsElapsed() / 1e6;
         frame_after_ready = false;
         const auto is_ready = [&] {
-            return picture->property("source").toUrl() == expected && picture->property("status").toInt() == 1;
+            return picture->property("source").toUrl() == expected &&
+                   picture->property("status").toInt() == 1;
         };
         if (!run_until(is_ready, 30000))
             die(QString("program %1: the picture did not become Ready (status %2, source %3)")
@@ -231,13 +236,15 @@ int main(int argc, char** argv) {
         if (screen->popup_open())
             die("program " + program + ": a popup opened: " + screen->popup_message());
 
-        const QSize decoded(picture->property("implicitWidth").toInt(), picture->property("implicitHeight").toInt());
+        const QSize decoded(picture->property("implicitWidth").toInt(),
+                            picture->property("implicitHeight").toInt());
         if (decoded.isEmpty())
             die("program " + program + ": the picture is Ready but has no size");
-        std::printf("%s %s: lookup call %6.1f ms, Ready %7.1f ms, drawn %7.1f ms, longest stall %4lld ms"
-                    " (decoded at %d x %d)\n",
-                    i == 0 ? "warm-up" : "lookup ", qPrintable(program), call_ms, ready_ms, frame_ms,
-                    static_cast<long long>(stall), decoded.width(), decoded.height());
+        std::printf(
+            "%s %s: lookup call %6.1f ms, Ready %7.1f ms, drawn %7.1f ms, longest stall %4lld ms"
+            " (decoded at %d x %d)\n",
+            i == 0 ? "warm-up" : "lookup ", qPrintable(program), call_ms, ready_ms, frame_ms,
+            static_cast<long long>(stall), decoded.width(), decoded.height());
         std::fflush(stdout);
         if (i == 0)
             continue;
@@ -247,14 +254,17 @@ int main(int argc, char** argv) {
         stalls.push_back(double(stall));
     }
 
-    std::printf("lookup of a 24-megapixel JPEG: Enter to Ready, median %.1f ms (min %.1f, max %.1f, %d runs)\n",
+    std::printf("lookup of a 24-megapixel JPEG: Enter to Ready, median %.1f ms (min %.1f, max "
+                "%.1f, %d runs)\n",
                 median(to_ready), *std::min_element(to_ready.begin(), to_ready.end()),
                 *std::max_element(to_ready.begin(), to_ready.end()), runs);
-    std::printf("lookup of a 24-megapixel JPEG: Enter to drawn, median %.1f ms\n", median(to_frame));
+    std::printf("lookup of a 24-megapixel JPEG: Enter to drawn, median %.1f ms\n",
+                median(to_frame));
     std::printf("lookup call on the event loop: median %.1f ms\n", median(call));
-    std::printf("longest event-loop stall during a lookup: %.0f ms (idle: %lld ms; goal: under 50 ms)%s\n",
-                *std::max_element(stalls.begin(), stalls.end()), static_cast<long long>(idle_gap),
-                *std::max_element(stalls.begin(), stalls.end()) > 50 ? "  OVER THE GOAL" : "");
+    std::printf(
+        "longest event-loop stall during a lookup: %.0f ms (idle: %lld ms; goal: under 50 ms)%s\n",
+        *std::max_element(stalls.begin(), stalls.end()), static_cast<long long>(idle_gap),
+        *std::max_element(stalls.begin(), stalls.end()) > 50 ? "  OVER THE GOAL" : "");
     app.tasks().stop_all();
     return 0;
 }

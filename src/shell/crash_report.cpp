@@ -52,7 +52,9 @@ QString frames_text() {
     return out;
 }
 #else
-QString frames_text() { return QStringLiteral("(no chain of calls on this system)\n"); }
+QString frames_text() {
+    return QStringLiteral("(no chain of calls on this system)\n");
+}
 #endif
 
 char signal_log_path[4096];
@@ -134,4 +136,3 @@ void install_fatal_signal_report(const QString& error_log) {
 }
 
 } // namespace tolvar
-

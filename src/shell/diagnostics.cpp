@@ -47,9 +47,13 @@ QStringList DiagnosticCapture::lines() const {
     return captures()[id_];
 }
 
-bool DiagnosticCapture::contains(const QString& line) const { return lines().contains(line); }
+bool DiagnosticCapture::contains(const QString& line) const {
+    return lines().contains(line);
+}
 
-int DiagnosticCapture::count(const QString& line) const { return int(lines().count(line)); }
+int DiagnosticCapture::count(const QString& line) const {
+    return int(lines().count(line));
+}
 
 void DiagnosticCapture::clear() {
     std::lock_guard lock(diag_mutex());

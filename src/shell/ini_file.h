@@ -19,7 +19,8 @@ namespace tolvar {
 
 class IniSection {
 public:
-    explicit IniSection(QString name) : name_(std::move(name)) {}
+    explicit IniSection(QString name)
+        : name_(std::move(name)) {}
 
     const QString& name() const { return name_; }
     std::optional<QString> value(const QString& key) const;

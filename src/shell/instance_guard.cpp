@@ -35,7 +35,8 @@ void InstanceGuard::release() {
 #else
 
 bool InstanceGuard::acquire() {
-    const QByteArray path = get_app_data_path(QStringLiteral("my_unique_app_mutex.lock")).toLocal8Bit();
+    const QByteArray path =
+        get_app_data_path(QStringLiteral("my_unique_app_mutex.lock")).toLocal8Bit();
     fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0)
         return true; // no lock file can be made: do not keep the operator from working

@@ -9,7 +9,8 @@ namespace tolvar {
 
 // Thrown out of a task's wait when the station is stopping; task bodies let it pass.
 struct TaskInterrupted : std::runtime_error {
-    TaskInterrupted() : std::runtime_error("interrupted") {}
+    TaskInterrupted()
+        : std::runtime_error("interrupted") {}
 };
 
 // Waits `duration` unless `stop` is requested first; returns false when cut short.

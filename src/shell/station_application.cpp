@@ -7,7 +7,8 @@
 
 namespace tolvar {
 
-StationApplication::StationApplication(int& argc, char** argv) : QGuiApplication(argc, argv) {}
+StationApplication::StationApplication(int& argc, char** argv)
+    : QGuiApplication(argc, argv) {}
 
 bool StationApplication::notify(QObject* receiver, QEvent* event) {
     try {

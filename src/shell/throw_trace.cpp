@@ -13,13 +13,16 @@ namespace {
 thread_local ThrownFrames thrown;
 } // namespace
 
-const ThrownFrames& last_thrown_frames() { return thrown; }
+const ThrownFrames& last_thrown_frames() {
+    return thrown;
+}
 
 } // namespace tolvar
 
 #if defined(__GLIBC__)
 // Every C++ throw passes here first.
-extern "C" [[noreturn]] void __cxa_throw(void* object, std::type_info* type, void (*destroy)(void*)) {
+extern "C" [[noreturn]] void __cxa_throw(void* object, std::type_info* type,
+                                         void (*destroy)(void*)) {
     auto& t = const_cast<tolvar::ThrownFrames&>(tolvar::last_thrown_frames());
     t.count = backtrace(t.frames, tolvar::ThrownFrames::capacity);
     using Throw = void (*)(void*, std::type_info*, void (*)(void*));

@@ -33,7 +33,8 @@ const QString settings_section = QStringLiteral("Settings");
 
 } // namespace
 
-Tolvar::Tolvar(QObject* parent) : QObject(parent) {
+Tolvar::Tolvar(QObject* parent)
+    : QObject(parent) {
     running_instance = this;
     f_ = resource_path(QStringLiteral("static/noto.ttf"));
     use_as_default_font(f_);
@@ -51,7 +52,9 @@ Tolvar::~Tolvar() {
         running_instance = nullptr;
 }
 
-Tolvar* Tolvar::instance() { return running_instance; }
+Tolvar* Tolvar::instance() {
+    return running_instance;
+}
 
 Tolvar* Tolvar::create(QQmlEngine*, QJSEngine*) {
     QQmlEngine::setObjectOwnership(running_instance, QQmlEngine::CppOwnership);
@@ -62,7 +65,9 @@ QString Tolvar::icon_font() const {
     return resource_path(QStringLiteral("static/materialdesignicons.ttf"));
 }
 
-QString Tolvar::config_path(const QString& filename) const { return tolvar::config_path(filename); }
+QString Tolvar::config_path(const QString& filename) const {
+    return tolvar::config_path(filename);
+}
 
 void Tolvar::set_lang(const QString& language) {
     if (lang_ == language)
@@ -197,7 +202,9 @@ void Tolvar::go_to(const QString& screen_name, const QString& direction) {
     direction_ = direction;
 }
 
-void Tolvar::register_key_handler(KeyHandler handler) { key_handlers_.push_back(std::move(handler)); }
+void Tolvar::register_key_handler(KeyHandler handler) {
+    key_handlers_.push_back(std::move(handler));
+}
 
 bool Tolvar::dispatch_key(int key, const QString& codepoint, const QStringList& modifiers) {
     bool handled = false;

@@ -34,11 +34,12 @@ class Tolvar : public QObject {
     Q_PROPERTY(QString previous_screen READ previous_screen NOTIFY current_screen_changed)
     Q_PROPERTY(QString direction READ direction NOTIFY current_screen_changed)
     Q_PROPERTY(bool screens_ready READ screens_ready NOTIFY screens_ready_changed)
-    Q_PROPERTY(tolvar::ImageLoaderScreen* image_loader READ image_loader NOTIFY screens_ready_changed)
+    Q_PROPERTY(
+        tolvar::ImageLoaderScreen* image_loader READ image_loader NOTIFY screens_ready_changed)
     Q_PROPERTY(tolvar::SelectCategoryScreen* select_category READ select_category NOTIFY
                    screens_ready_changed)
-    Q_PROPERTY(tolvar::ProductScreen* products_screen READ products_screen NOTIFY
-                   screens_ready_changed)
+    Q_PROPERTY(
+        tolvar::ProductScreen* products_screen READ products_screen NOTIFY screens_ready_changed)
 
 public:
     // Not default-constructible, so that the view is handed this object, not a new one.
@@ -82,7 +83,9 @@ public:
     QString current_line() const { return current_line_; }
     void set_current_line(const QString& line) { current_line_ = line; }
     std::optional<QString> current_program() const { return current_program_; }
-    void set_current_program(std::optional<QString> program) { current_program_ = std::move(program); }
+    void set_current_program(std::optional<QString> program) {
+        current_program_ = std::move(program);
+    }
 
     // Start-up and navigation.
     void on_start();
@@ -99,7 +102,8 @@ public:
 
     // Window-wide key handlers: the latest registered is asked first; every handler is
     // asked; the key counts as handled when any of them handled it.
-    using KeyHandler = std::function<bool(int key, const QString& codepoint, const QStringList& modifiers)>;
+    using KeyHandler =
+        std::function<bool(int key, const QString& codepoint, const QStringList& modifiers)>;
     void register_key_handler(KeyHandler handler);
     bool dispatch_key(int key, const QString& codepoint, const QStringList& modifiers);
 

@@ -14,7 +14,9 @@ QStringList station_modifiers(Qt::KeyboardModifiers modifiers);
 
 class WindowKeys : public QObject {
 public:
-    WindowKeys(Tolvar* app, QObject* parent) : QObject(parent), app_(app) {}
+    WindowKeys(Tolvar* app, QObject* parent)
+        : QObject(parent)
+        , app_(app) {}
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -55,12 +55,13 @@ void CheckpointRow::update_items(std::optional<QList<int>> p_values, std::option
 QVariantList CheckpointRow::indicators() const {
     QVariantList out;
     for (int i = 0; i < size; ++i)
-        out.append(QVariantMap{{QStringLiteral("colour"), colors_[i]}, {QStringLiteral("shown"), visible(i)}});
+        out.append(QVariantMap{{QStringLiteral("colour"), colors_[i]},
+                               {QStringLiteral("shown"), visible(i)}});
     return out;
 }
 
-CheckpointRow* create_checkpoint_row(QObject* sc, int n, const QList<int>& p_values,
-                                     bool running, std::function<void()> redraw) {
+CheckpointRow* create_checkpoint_row(QObject* sc, int n, const QList<int>& p_values, bool running,
+                                     std::function<void()> redraw) {
     return new CheckpointRow(n, p_values, running, std::move(redraw), sc);
 }
 

@@ -6,8 +6,8 @@
 #include <QColor>
 #include <QList>
 #include <QObject>
-#include <QVariantList>
 #include <QVariant>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
@@ -60,7 +60,7 @@ private:
     std::function<void()> redraw_;
 };
 
-CheckpointRow* create_checkpoint_row(QObject* sc, int n, const QList<int>& p_values,
-                                     bool running, std::function<void()> redraw);
+CheckpointRow* create_checkpoint_row(QObject* sc, int n, const QList<int>& p_values, bool running,
+                                     std::function<void()> redraw);
 
 } // namespace tolvar

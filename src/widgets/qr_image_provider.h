@@ -23,7 +23,8 @@ private:
 
 class QrImageProvider : public QQuickImageProvider {
 public:
-    QrImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    QrImageProvider()
+        : QQuickImageProvider(QQuickImageProvider::Image) {}
     QImage requestImage(const QString& id, QSize* size, const QSize& requested_size) override;
 };
 

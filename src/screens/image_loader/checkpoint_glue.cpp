@@ -20,6 +20,8 @@ void ImageLoaderScreen::show_checkpoints_pos(std::optional<int> prg) {
     zoomable_image_->check_position(prg, checkpoint_row_ ? checkpoint_row_->green : QList<int>());
 }
 
-void ImageLoaderScreen::run_fireworks() { emit fireworks_requested(); }
+void ImageLoaderScreen::run_fireworks() {
+    emit fireworks_requested();
+}
 
 } // namespace tolvar

@@ -25,7 +25,9 @@ constexpr int key_down = 274;
 
 const char* const image_extensions[] = {".png", ".PNG", ".jpg", ".JPG", ".jpeg", ".JPEG"};
 
-double now_seconds() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
+double now_seconds() {
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
 
 } // namespace
 
@@ -72,7 +74,8 @@ bool ImageLoaderScreen::on_enter() {
         diag(QStringLiteral("No product catalogue has been read"));
     } else if (!products->isEmpty()) {
         l_ = int(products->size());
-        toolbar_title_ = app_->get_lang(QStringLiteral("total_product")) + ' ' + QString::number(l_);
+        toolbar_title_ =
+            app_->get_lang(QStringLiteral("total_product")) + ' ' + QString::number(l_);
         toolbar_font_ = app_->f();
         emit texts_changed();
     }
@@ -85,7 +88,8 @@ void ImageLoaderScreen::update_language() {
         emit texts_changed();
         empty_image_box();
         btn_load_text_ = app_->get_lang(QStringLiteral("button_text"));
-        toolbar_title_ = app_->get_lang(QStringLiteral("total_product")) + ' ' + QString::number(l_);
+        toolbar_title_ =
+            app_->get_lang(QStringLiteral("total_product")) + ' ' + QString::number(l_);
         toolbar_font_ = app_->f();
         emit texts_changed();
     } catch (const std::exception& e) {
@@ -220,7 +224,8 @@ void ImageLoaderScreen::display(const QString& program, const QString& path, boo
 void ImageLoaderScreen::picture_failed() {
     if (!image_box_content_)
         return;
-    diag(QStringLiteral("%1: the picture could not be decoded").arg(image_box_content_->source_path()));
+    diag(QStringLiteral("%1: the picture could not be decoded")
+             .arg(image_box_content_->source_path()));
     show_popup(QStringLiteral("Failed to load image: %1").arg(image_box_content_->product_id()));
 }
 

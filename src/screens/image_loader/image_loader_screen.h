@@ -31,7 +31,8 @@ class ImageLoaderScreen : public QObject {
     Q_PROPERTY(QString toolbar_title READ toolbar_title NOTIFY texts_changed)
     Q_PROPERTY(QString toolbar_font READ toolbar_font NOTIFY texts_changed)
     Q_PROPERTY(QString product_name READ product_name NOTIFY product_name_changed)
-    Q_PROPERTY(tolvar::ZoomableImage* image_box_content READ image_box_content NOTIFY image_box_changed)
+    Q_PROPERTY(
+        tolvar::ZoomableImage* image_box_content READ image_box_content NOTIFY image_box_changed)
     Q_PROPERTY(QString qr_source READ qr_source NOTIFY qr_box_changed)
     Q_PROPERTY(double image_box_width MEMBER image_box_width_)
     Q_PROPERTY(double image_box_height MEMBER image_box_height_)
@@ -41,7 +42,8 @@ class ImageLoaderScreen : public QObject {
     Q_PROPERTY(QString popup_message READ popup_message NOTIFY popup_changed)
     Q_PROPERTY(bool popup_show_btn READ popup_show_btn NOTIFY popup_changed)
     Q_PROPERTY(bool dialog_open READ dialog_open NOTIFY dialog_changed)
-    Q_PROPERTY(tolvar::CheckpointRow* checkpoint_row READ checkpoint_row NOTIFY checkpoint_row_changed)
+    Q_PROPERTY(
+        tolvar::CheckpointRow* checkpoint_row READ checkpoint_row NOTIFY checkpoint_row_changed)
 
 public:
     ImageLoaderScreen(Tolvar* app, const QString& name, QObject* parent = nullptr);

@@ -47,7 +47,8 @@ void ImageLoaderScreen::read_plc_async() {
             for (const QString& key : status_snapshot_keys()) {
                 const auto it = config.constFind(key);
                 if (it == config.constEnd())
-                    throw PlcError(QStringLiteral("no device named for '%1'").arg(key).toStdString());
+                    throw PlcError(
+                        QStringLiteral("no device named for '%1'").arg(key).toStdString());
                 names << *it;
             }
             stts = plc_read(config, names, stop);
@@ -65,7 +66,8 @@ void ImageLoaderScreen::read_plc_async() {
 
 void ImageLoaderScreen::update_plc_ui(const std::optional<std::vector<int>>& stts,
                                       const QString& error) {
-    std::optional<StatusSnapshot> snapshot = stts ? StatusSnapshot::from_words(*stts) : std::nullopt;
+    std::optional<StatusSnapshot> snapshot =
+        stts ? StatusSnapshot::from_words(*stts) : std::nullopt;
     if (!error.isEmpty() || !snapshot) {
         diag(QStringLiteral("PLC read error: %1")
                  .arg(error.isEmpty() ? QStringLiteral("incomplete status") : error));
@@ -145,26 +147,32 @@ void ImageLoaderScreen::normal_state() {
 
 void ImageLoaderScreen::ready_state() {
     defer(this, [this] {
-        apply_state(RunState::ready, QStringLiteral("green"), app_->get_lang(QStringLiteral("plc_ready")));
+        apply_state(RunState::ready, QStringLiteral("green"),
+                    app_->get_lang(QStringLiteral("plc_ready")));
     });
 }
 
 void ImageLoaderScreen::running_state() {
     defer(this, [this] {
-        apply_state(RunState::running, QStringLiteral("orange"), app_->get_lang(QStringLiteral("running")));
+        apply_state(RunState::running, QStringLiteral("orange"),
+                    app_->get_lang(QStringLiteral("running")));
     });
 }
 
 void ImageLoaderScreen::ok_state() {
-    defer(this, [this] { apply_state(RunState::ok, QStringLiteral("green"), QStringLiteral("OK!")); });
+    defer(this,
+          [this] { apply_state(RunState::ok, QStringLiteral("green"), QStringLiteral("OK!")); });
 }
 
 void ImageLoaderScreen::ng_state() {
-    defer(this, [this] { apply_state(RunState::ng, QStringLiteral("red"), QStringLiteral("NG!")); });
+    defer(this,
+          [this] { apply_state(RunState::ng, QStringLiteral("red"), QStringLiteral("NG!")); });
 }
 
 void ImageLoaderScreen::error_state() {
-    defer(this, [this] { apply_state(RunState::error, QStringLiteral("red"), QStringLiteral("ERROR!")); });
+    defer(this, [this] {
+        apply_state(RunState::error, QStringLiteral("red"), QStringLiteral("ERROR!"));
+    });
 }
 
 } // namespace tolvar

@@ -16,6 +16,8 @@ bool ProductScreen::on_enter() {
     return true;
 }
 
-void ProductScreen::go_back() { app_->go_to(QStringLiteral("image_loader"), QStringLiteral("right")); }
+void ProductScreen::go_back() {
+    app_->go_to(QStringLiteral("image_loader"), QStringLiteral("right"));
+}
 
 } // namespace tolvar

@@ -12,14 +12,18 @@ using namespace tolvar;
 
 namespace {
 
-QString fixture(const char* name) { return QStringLiteral(XLSX_FIXTURE_DIR "/") + name; }
+QString fixture(const char* name) {
+    return QStringLiteral(XLSX_FIXTURE_DIR "/") + name;
+}
 
 void write_settings(const QString& workbook) {
     const QString dir = QDir::home().filePath(".config/Brenvik/Tolvar/config");
     QDir().mkpath(dir);
     QFile file(dir + "/config.ini");
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(("[Settings]\nlanguage = English\nqr_type = program\nproduct_file_path = " + workbook + "\n").toUtf8());
+    file.write(("[Settings]\nlanguage = English\nqr_type = program\nproduct_file_path = " +
+                workbook + "\n")
+                   .toUtf8());
 }
 
 } // namespace

@@ -22,7 +22,8 @@ inline void write_station_plc_ini(const PlcConfig& config) {
 }
 
 struct MonitorFixture {
-    explicit MonitorFixture(plcsim::MachineOptions machine = {}) : plc(machine) {
+    explicit MonitorFixture(plcsim::MachineOptions machine = {})
+        : plc(machine) {
         QFile::remove(station_plc_ini());
     }
 

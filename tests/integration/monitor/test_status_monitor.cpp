@@ -77,7 +77,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.diag.count("PLC read error: connect error") >= 2, 5000);
         const QStringList lines = f.diag.lines();
         const int first = int(lines.indexOf("PLC read error: connect error"));
-        QVERIFY(lines.value(first - 1).startsWith(QString::fromUtf8("Lỗi khi giao tiếp với PLC: ")));
+        QVERIFY(
+            lines.value(first - 1).startsWith(QString::fromUtf8("Lỗi khi giao tiếp với PLC: ")));
         QCOMPARE(f.s().btn_run_text(), QString("Waiting..."));
         QCOMPARE(f.s().load_state(), RunState::normal);
         QVERIFY(f.s().popup_open());

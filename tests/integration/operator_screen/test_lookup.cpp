@@ -14,12 +14,19 @@ private slots:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("upper-case PNG, blanks around") << QStringList{"512.PNG"} << " 512 " << "512.PNG";
-        QTest::newRow("png before jpg") << QStringList{"512.jpg", "512.png"} << "512" << "512.png";
-        QTest::newRow("jpg before JPG") << QStringList{"512.JPG", "512.jpg"} << "512" << "512.jpg";
-        QTest::newRow("JPG before jpeg") << QStringList{"512.jpeg", "512.JPG"} << "512" << "512.JPG";
-        QTest::newRow("JPEG last") << QStringList{"512.JPEG"} << "512" << "512.JPEG";
-        QTest::newRow("other programs ignored") << QStringList{"5120.png", "51.png", "512.jpeg"} << "512" << "512.jpeg";
+        QTest::newRow("upper-case PNG, blanks around") << QStringList{"512.PNG"} << " 512 "
+                                                       << "512.PNG";
+        QTest::newRow("png before jpg") << QStringList{"512.jpg", "512.png"} << "512"
+                                        << "512.png";
+        QTest::newRow("jpg before JPG") << QStringList{"512.JPG", "512.jpg"} << "512"
+                                        << "512.jpg";
+        QTest::newRow("JPG before jpeg") << QStringList{"512.jpeg", "512.JPG"} << "512"
+                                         << "512.JPG";
+        QTest::newRow("JPEG last") << QStringList{"512.JPEG"} << "512"
+                                   << "512.JPEG";
+        QTest::newRow("other programs ignored")
+            << QStringList{"5120.png", "51.png", "512.jpeg"} << "512"
+            << "512.jpeg";
     }
     void candidates_in_order() {
         QFETCH(QStringList, files);
@@ -45,14 +52,22 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("image_shown");
-        QTest::newRow("folder unset") << false << "512" << "Image directory is not set." << false;
-        QTest::newRow("folder unset, empty entry") << false << "" << "Image directory is not set." << false;
-        QTest::newRow("empty entry") << true << "" << "Image '' not found." << false;
-        QTest::newRow("no such program") << true << "999" << "Image '999' not found." << false;
-        QTest::newRow("not a number") << true << "sample" << "Failed to load image: sample" << true;
-        QTest::newRow("climbs out of the folder") << true << "../outside" << "Image '../outside' not found." << false;
-        QTest::newRow("names a sub-folder") << true << "sub/512" << "Image 'sub/512' not found." << false;
-        QTest::newRow("not a picture") << true << "77" << "Failed to load image: 77" << false;
+        QTest::newRow("folder unset") << false << "512"
+                                      << "Image directory is not set." << false;
+        QTest::newRow("folder unset, empty entry") << false << ""
+                                                   << "Image directory is not set." << false;
+        QTest::newRow("empty entry") << true << ""
+                                     << "Image '' not found." << false;
+        QTest::newRow("no such program") << true << "999"
+                                         << "Image '999' not found." << false;
+        QTest::newRow("not a number") << true << "sample"
+                                      << "Failed to load image: sample" << true;
+        QTest::newRow("climbs out of the folder") << true << "../outside"
+                                                  << "Image '../outside' not found." << false;
+        QTest::newRow("names a sub-folder") << true << "sub/512"
+                                            << "Image 'sub/512' not found." << false;
+        QTest::newRow("not a picture") << true << "77"
+                                       << "Failed to load image: 77" << false;
     }
     void popups() {
         QFETCH(bool, folder_set);
@@ -110,11 +125,21 @@ private slots:
         QTest::addColumn<QString>("search");
         QTest::addColumn<QString>("info");
         QTest::addColumn<QString>("entry");
-        QTest::newRow("single match") << "512" << "(512)   Bracket\nP300t" << "512";
-        QTest::newRow("case folded") << "abc" << "(ABC)   Cover\nP400t" << "ABC";
-        QTest::newRow("duplicates") << "513" << "" << "keep";
-        QTest::newRow("no partial match") << "51" << "" << "keep";
-        QTest::newRow("no trimming") << " 512" << "" << "keep";
+        QTest::newRow("single match") << "512"
+                                      << "(512)   Bracket\nP300t"
+                                      << "512";
+        QTest::newRow("case folded") << "abc"
+                                     << "(ABC)   Cover\nP400t"
+                                     << "ABC";
+        QTest::newRow("duplicates") << "513"
+                                    << ""
+                                    << "keep";
+        QTest::newRow("no partial match") << "51"
+                                          << ""
+                                          << "keep";
+        QTest::newRow("no trimming") << " 512"
+                                     << ""
+                                     << "keep";
     }
     void filter_products() {
         QFETCH(QString, search);

@@ -57,15 +57,24 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
         QTest::addColumn<bool>("reloads");
-        QTest::newRow("up on empty") << up << "" << "1" << true;
-        QTest::newRow("down on empty") << down << "" << "1" << true;
-        QTest::newRow("up drops leading zeros") << up << "007" << "8" << true;
-        QTest::newRow("up with blanks and sign") << up << " +41 " << "42" << true;
-        QTest::newRow("down") << down << "513" << "512" << true;
-        QTest::newRow("down on 1") << down << "1" << "1" << true;
-        QTest::newRow("down on 0") << down << "0" << "0" << true;
-        QTest::newRow("down on negative") << down << "-3" << "-3" << true;
-        QTest::newRow("up on a name") << up << "sample" << "sample" << false;
+        QTest::newRow("up on empty") << up << ""
+                                     << "1" << true;
+        QTest::newRow("down on empty") << down << ""
+                                       << "1" << true;
+        QTest::newRow("up drops leading zeros") << up << "007"
+                                                << "8" << true;
+        QTest::newRow("up with blanks and sign") << up << " +41 "
+                                                 << "42" << true;
+        QTest::newRow("down") << down << "513"
+                              << "512" << true;
+        QTest::newRow("down on 1") << down << "1"
+                                   << "1" << true;
+        QTest::newRow("down on 0") << down << "0"
+                                   << "0" << true;
+        QTest::newRow("down on negative") << down << "-3"
+                                          << "-3" << true;
+        QTest::newRow("up on a name") << up << "sample"
+                                      << "sample" << false;
     }
     void stepping() {
         QFETCH(int, key);
@@ -82,7 +91,8 @@ private slots:
         // The reload 0.1 s later finds no picture: its popup shows that it ran.
         QCOMPARE(f.screen().popup_open(), reloads);
         if (reloads)
-            QCOMPARE(f.screen().popup_message(), QString("Image '%1' not found.").arg(after.trimmed()));
+            QCOMPARE(f.screen().popup_message(),
+                     QString("Image '%1' not found.").arg(after.trimmed()));
     }
 
     void keys_act_on_the_operator_screen_from_any_screen() {

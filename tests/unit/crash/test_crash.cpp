@@ -30,7 +30,10 @@ int child(int argc, char** argv) {
         throw 42;
     });
     // A crash path that fails to end the loop must not hang the test.
-    QTimer::singleShot(30000, &application, [] { std::printf("loop not ended by the crash\n"); QCoreApplication::exit(3); });
+    QTimer::singleShot(30000, &application, [] {
+        std::printf("loop not ended by the crash\n");
+        QCoreApplication::exit(3);
+    });
     const int status = application.exec();
     std::printf("exec returned %d crashed %d\n", status, application.crashed() ? 1 : 0);
     std::fflush(stdout);
@@ -58,7 +61,8 @@ struct Run {
 };
 
 // Runs a child in `folder` with HOME `home`.
-Run run_child(const QString& folder, const QString& home, const QString& kind, const QString& message) {
+Run run_child(const QString& folder, const QString& home, const QString& kind,
+              const QString& message) {
     QProcess process;
     process.setProgram(QCoreApplication::applicationFilePath());
     process.setArguments({"--child", kind, message});
@@ -121,25 +125,30 @@ int parent() {
 
     // Development layout: the report goes to _internal/error.log.
     QString text = crash("first crash", layout, home, dev_log, "std", "boom from a timer");
-    check(text.startsWith("boom from a timer: \n"), "error.log starts with the message, \": \" and a line break", text);
+    check(text.startsWith("boom from a timer: \n"),
+          "error.log starts with the message, \": \" and a line break", text);
     check(text.contains("Traceback"), "error.log holds the chain of calls");
     check(text.contains("runtime_error"), "error.log names the kind of the failure");
-    check(!QFile::exists(user_log), "the per-user folder holds no error.log in a development layout");
+    check(!QFile::exists(user_log),
+          "the per-user folder holds no error.log in a development layout");
 
     // A second crash replaces the report.
     text = crash("second crash", layout, home, dev_log, "std", "second boom");
     check(text.startsWith("second boom: \n"), "the second report is at the start", text);
-    check(!text.contains("boom from a timer"), "the first report is gone: the file was replaced", text);
+    check(!text.contains("boom from a timer"), "the first report is gone: the file was replaced",
+          text);
     check(text.count("Traceback") == 1, "one report in the file");
 
     // A failure that is no std::exception takes the same path.
     text = crash("unknown failure", layout, home, dev_log, "other", "");
     check(!text.contains("second boom"), "the unknown failure replaced the previous report");
-    check(text.contains("Traceback"), "the unknown failure's report holds the chain of calls", text);
+    check(text.contains("Traceback"), "the unknown failure's report holds the chain of calls",
+          text);
 
     // Installed build: no _internal folder, the report goes to the per-user folder.
     text = crash("installed build", installed, home, user_log, "std", "boom in an installed build");
-    check(text.startsWith("boom in an installed build: \n"), "per-user error.log starts with the message", text);
+    check(text.startsWith("boom in an installed build: \n"),
+          "per-user error.log starts with the message", text);
     check(!QFile::exists(installed + "/_internal/error.log"), "no resource folder was made");
 
     std::printf("%d passed, %d failed\n", passed, failed);

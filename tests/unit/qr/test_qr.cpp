@@ -11,7 +11,9 @@ using namespace tolvar;
 namespace {
 
 // Side in pixels of a symbol of `version`: (4 * version + 17 modules + 2 * 4 quiet) * 10.
-int side_of_version(int version) { return (4 * version + 17 + 8) * 10; }
+int side_of_version(int version) {
+    return (4 * version + 17 + 8) * 10;
+}
 
 // The version whose side is `side`, or 0 when no version has that side.
 int version_of_side(int side) {
@@ -31,7 +33,8 @@ QByteArray decode(const QImage& image, bool* found) {
     QProcess zbar;
     zbar.start("zbarimg", {"-q", "--raw", "-Sbinary", path});
     if (!zbar.waitForStarted(30000))
-        qFatal("zbarimg could not be started (package zbar-tools): %s", qPrintable(zbar.errorString()));
+        qFatal("zbarimg could not be started (package zbar-tools): %s",
+               qPrintable(zbar.errorString()));
     if (!zbar.waitForFinished(60000))
         qFatal("zbarimg did not finish");
     // zbarimg ends with 0 when it found a symbol, 4 when it found none.

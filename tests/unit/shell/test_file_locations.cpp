@@ -49,7 +49,8 @@ private slots:
         QCOMPARE(resource_path("static/icon.ico"), resources + "/static/icon.ico");
         DiagnosticCapture diag;
         QCOMPARE(config_path("config/config.ini"), resources + "/config/config.ini");
-        QCOMPARE(diag.lines(), QStringList{QDir::toNativeSeparators(per_user() + "/config/config.ini")});
+        QCOMPARE(diag.lines(),
+                 QStringList{QDir::toNativeSeparators(per_user() + "/config/config.ini")});
         QVERIFY(QDir(per_user()).exists());
     }
 };

@@ -14,19 +14,28 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("equals") << QByteArray("[Settings]\nqr_type = name\n") << "qr_type" << "name";
-        QTest::newRow("colon") << QByteArray("[Settings]\nqr_type: name\n") << "qr_type" << "name";
-        QTest::newRow("no spaces") << QByteArray("[Settings]\nqr_type=name\n") << "qr_type" << "name";
-        QTest::newRow("key in capitals") << QByteArray("[Settings]\nQR_TYPE = name\n") << "qr_type" << "name";
-        QTest::newRow("spaces around") << QByteArray("[Settings]\n  \tlanguage   =   English  \n").mid(0) << "language" << "English";
-        QTest::newRow("empty value") << QByteArray("[Settings]\nimg_directory =\n") << "img_directory" << "";
+        QTest::newRow("equals") << QByteArray("[Settings]\nqr_type = name\n") << "qr_type"
+                                << "name";
+        QTest::newRow("colon") << QByteArray("[Settings]\nqr_type: name\n") << "qr_type"
+                               << "name";
+        QTest::newRow("no spaces") << QByteArray("[Settings]\nqr_type=name\n") << "qr_type"
+                                   << "name";
+        QTest::newRow("key in capitals") << QByteArray("[Settings]\nQR_TYPE = name\n") << "qr_type"
+                                         << "name";
+        QTest::newRow("spaces around")
+            << QByteArray("[Settings]\n  \tlanguage   =   English  \n").mid(0) << "language"
+            << "English";
+        QTest::newRow("empty value")
+            << QByteArray("[Settings]\nimg_directory =\n") << "img_directory"
+            << "";
         QTest::newRow("colon inside value after =")
             << QByteArray("[Settings]\nimg_directory = C:\\images\\line 3\n") << "img_directory"
             << "C:\\images\\line 3";
         QTest::newRow("comments and blanks")
-            << QByteArray("# hand-edited\n\n[Settings]\n; note\nlanguage = 日本語\n\n") << "language"
-            << QString::fromUtf8("日本語");
-        QTest::newRow("CRLF") << QByteArray("[Settings]\r\nlanguage = English\r\n") << "language" << "English";
+            << QByteArray("# hand-edited\n\n[Settings]\n; note\nlanguage = 日本語\n\n")
+            << "language" << QString::fromUtf8("日本語");
+        QTest::newRow("CRLF") << QByteArray("[Settings]\r\nlanguage = English\r\n") << "language"
+                              << "English";
     }
     void reads_accepted_forms() {
         QFETCH(QByteArray, text);
@@ -74,7 +83,8 @@ private slots:
         doc->ensure_section("Settings").set("QR_TYPE", "name");
         doc->ensure_section("Settings").set("language", QString::fromUtf8("Tiếng Việt"));
         QCOMPARE(doc->serialize(),
-                 QString::fromUtf8("[Other]\na = 1\n\n[Settings]\nlanguage = Tiếng Việt\nqr_type = name\n\n")
+                 QString::fromUtf8(
+                     "[Other]\na = 1\n\n[Settings]\nlanguage = Tiếng Việt\nqr_type = name\n\n")
                      .toUtf8());
         auto again = IniDocument::parse(doc->serialize());
         QVERIFY(again);
@@ -119,7 +129,9 @@ private slots:
         QVERIFY(!write_ini_file(dir.filePath("missing/config.ini"), doc, &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(write_ini_file(dir.filePath("config.ini"), doc, &error));
-        QCOMPARE(read_ini_file(dir.filePath("config.ini")).document->section("Settings")->value("qr_type"),
+        QCOMPARE(read_ini_file(dir.filePath("config.ini"))
+                     .document->section("Settings")
+                     ->value("qr_type"),
                  std::optional<QString>("program"));
     }
 };

@@ -12,8 +12,12 @@ using namespace tolvar;
 
 namespace {
 
-QString config_dir() { return QDir::home().filePath(".config/Brenvik/Tolvar/config"); }
-QString config_file() { return config_dir() + "/config.ini"; }
+QString config_dir() {
+    return QDir::home().filePath(".config/Brenvik/Tolvar/config");
+}
+QString config_file() {
+    return config_dir() + "/config.ini";
+}
 
 void write_config(const QByteArray& text) {
     QDir().mkpath(config_dir());
@@ -28,7 +32,9 @@ QByteArray read_config() {
 }
 
 // Runs the constructor's deferred settings and catalogue loads.
-void start_up(Tolvar&) { QCoreApplication::processEvents(); }
+void start_up(Tolvar&) {
+    QCoreApplication::processEvents();
+}
 
 } // namespace
 
@@ -57,7 +63,8 @@ private slots:
         QCOMPARE(app.lang(), QString("English"));
         QCOMPARE(app.get_lang("hint_text"), QString("Enter Program number"));
         QCOMPARE(app.qr_type(), QString("program"));
-        QCOMPARE(read_config(), QByteArray("[Settings]\nlanguage = English\nqr_type = program\n\n"));
+        QCOMPARE(read_config(),
+                 QByteArray("[Settings]\nlanguage = English\nqr_type = program\n\n"));
     }
 
     void file_without_settings_section_is_left_alone() {
@@ -141,7 +148,8 @@ private slots:
                 QCOMPARE(*text, text->normalized(QString::NormalizationForm_C));
             }
         }
-        QCOMPARE(*table.text(QString::fromUtf8("Tiếng Việt"), "sw_on"), QString::fromUtf8("Bắt đầu chạy..."));
+        QCOMPARE(*table.text(QString::fromUtf8("Tiếng Việt"), "sw_on"),
+                 QString::fromUtf8("Bắt đầu chạy..."));
     }
 };
 
