@@ -133,6 +133,8 @@ void ImageLoaderScreen::apply_state(RunState state, const QString& color, const 
 }
 
 void ImageLoaderScreen::set_run_button(const QString& color, const QString& text) {
+    if (btn_run_color_ == color && btn_run_text_ == text)
+        return; // the same look again every second: nothing to redraw
     btn_run_color_ = color;
     btn_run_text_ = text;
     emit btn_run_changed();
