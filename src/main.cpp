@@ -3,6 +3,7 @@
 #include "shell/crash_report.h"
 #include "shell/diagnostics.h"
 #include "shell/file_locations.h"
+#include "shell/fonts.h"
 #include "shell/instance_guard.h"
 #include "shell/log_setup.h"
 #include "shell/station_application.h"
@@ -10,7 +11,6 @@
 #include "shell/stop_signals.h"
 #include "shell/tolvar.h"
 
-#include <QFontDatabase>
 #include <QQmlApplicationEngine>
 #include <QScreen>
 #include <QtQml/qqmlextensionplugin.h>
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     StationApplication application(argc, argv);
     set_bundle_folder(QCoreApplication::applicationDirPath());
     install_log_handler(get_app_data_path(QStringLiteral("debug.log")));
-    QFontDatabase::addApplicationFont(resource_path(QStringLiteral("static/noto.ttf")));
+    register_font(resource_path(QStringLiteral("static/noto.ttf")), QStringLiteral("noto"));
     install_fatal_signal_report(config_path(QStringLiteral("error.log")));
     quit_on_stop_signals(application);
 

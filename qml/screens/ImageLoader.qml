@@ -13,11 +13,6 @@ Item {
     readonly property string screenName: "image_loader"
     visible: Tolvar.current_screen === screenName || z > 0
 
-    FontLoader {
-        id: appFont
-        source: root.screen && root.screen.toolbar_font !== "" ? "file:" + root.screen.toolbar_font : ""
-    }
-
     Connections {
         target: root.screen
         function onFocus_entry_requested() { imageName.forceActiveFocus() }
@@ -38,7 +33,8 @@ Item {
             Label {
                 objectName: "toolbar_title"
                 text: root.screen ? root.screen.toolbar_title : ""
-                font.family: appFont.name
+                // The application font, once the screen has set it on the title.
+                font.family: root.screen && root.screen.toolbar_font !== "" ? "noto" : ""
                 font.pixelSize: 20
                 elide: Label.ElideRight
                 Layout.fillWidth: true

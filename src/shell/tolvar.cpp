@@ -5,12 +5,12 @@
 #include "screens/select_category/select_category_screen.h"
 #include "shell/diagnostics.h"
 #include "shell/file_locations.h"
+#include "shell/fonts.h"
 #include "shell/ini_file.h"
 #include "shell/language_table.h"
 #include "shell/product_catalogue.h"
 
 #include <QFont>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QTimer>
@@ -21,13 +21,12 @@ namespace {
 
 Tolvar* running_instance = nullptr;
 
-// The station's font becomes the toolkit's default, so that every text without a font of
-// its own is drawn with it (Japanese and Vietnamese included).
+// The station's font becomes the toolkit's default ("Roboto"), so that every text without
+// a font of its own is drawn with it (Japanese and Vietnamese included).
 void use_as_default_font(const QString& font_file) {
-    const int id = QFontDatabase::addApplicationFont(font_file);
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    if (!families.isEmpty())
-        QGuiApplication::setFont(QFont(families.first()));
+    const QString family = register_font(font_file, QStringLiteral("Roboto"));
+    if (!family.isEmpty())
+        QGuiApplication::setFont(QFont(family));
 }
 const QString settings_section = QStringLiteral("Settings");
 
