@@ -5,26 +5,21 @@
 # Usage: run.sh [BUILD_DIR]   (or TOLVAR_BINARY_DIR)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source_dir=${TOLVAR_SOURCE_DIR:-$(cd "$here/../.." && pwd)}
 binary_dir=$(cd "${1:-${TOLVAR_BINARY_DIR:?give the build folder}}" && pwd)
 runs=${TOLVAR_BENCH_RUNS:-5}
+source "$here/../../tests/e2e/lib/station.sh"
 
 if [ "${2:-}" = "--inside" ]; then
-  exec /usr/bin/python3 - "$binary_dir/tolvar" "$3/layout" "$runs" <<'PY'
-import ctypes, statistics, subprocess, sys, time
+  {
+    x11_python
+    cat <<'PY'
+import statistics, subprocess, time
 station, layout, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
-x = ctypes.CDLL("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
 x.XDefaultRootWindow.restype = ctypes.c_ulong
 x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
 x.XGetImage.restype = ctypes.c_void_p
 x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
                         ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x.XFlush.argtypes = [ctypes.c_void_p]
 x.XFree.argtypes = [ctypes.c_void_p]
 d = x.XOpenDisplay(None)
 root = x.XDefaultRootWindow(d)
@@ -43,23 +38,6 @@ def pixel(px, py):
 
 def indigo(rgb):
     return all(abs(a - b) <= 8 for a, b in zip(rgb, (0x3F, 0x51, 0xB5)))
-
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
-class Event(ctypes.Union):
-    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-def close(window):
-    ev = Event()
-    ev.xclient.type = 33
-    ev.xclient.window = window
-    ev.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
-    ev.xclient.format = 32
-    ev.xclient.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-    x.XSendEvent(d, window, 0, 0, ctypes.byref(ev))
-    x.XFlush(d)
 
 def find_window():
     out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Tolvar_v1.7"],
@@ -91,7 +69,7 @@ for run in range(runs):
     to_window.append(t_window * 1000)
     to_screen.append(shown * 1000)
     print(f"run {run + 1}: window {t_window * 1000:7.1f} ms, operator screen {shown * 1000:7.1f} ms", flush=True)
-    close(window)
+    close(d, window)
     try:
         status = proc.wait(30)
     except subprocess.TimeoutExpired:
@@ -107,13 +85,9 @@ print(f"startup: window shown, median {statistics.median(to_window):.1f} ms")
 print(f"startup: operator screen shown, median {statistics.median(to_screen):.1f} ms "
       f"(min {min(to_screen):.1f}, max {max(to_screen):.1f}, {runs} runs)")
 PY
+  } | /usr/bin/python3 - "$station" "$3/layout" "$runs"
+  exit
 fi
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/tolvar-bench-startup.XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
-bash "$source_dir/scripts/prepare-layout.sh" "$binary_dir" "$tmp/layout" >/dev/null
-export HOME=$tmp/home
-unset XDG_CONFIG_HOME
-mkdir -p "$HOME"
-xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24 -nolisten tcp" \
-  bash "$here/$(basename "$0")" "$binary_dir" --inside "$tmp"
+make_station_tmp bench-startup
+run_under_xvfb "$binary_dir" --inside "$tmp"
