@@ -90,4 +90,7 @@ PY
 fi
 
 make_station_tmp bench-startup
+# PLC settings that name a port nobody listens on: the station starts as on the line, with
+# no "No PLC setting." message over the screen, and its polls fail quietly.
+sed -e 's/^port = .*/port = 9/' "$source_dir/demo/plc.ini" > "$tmp/layout/_internal/config/plc.ini"
 run_under_xvfb "$binary_dir" --inside "$tmp"
