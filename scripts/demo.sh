@@ -9,7 +9,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 demo="$build/demo"
 bash "$root/scripts/prepare-layout.sh" "$build" "$demo"
 sim=$(bash "$root/scripts/start-plcsim.sh" "$build" "$demo" "$@")
-trap 'kill "$sim" 2>/dev/null || true' EXIT
+station=""
+stop_all() {
+  [ -z "$station" ] || kill "$station" 2>/dev/null || true
+  kill "$sim" 2>/dev/null || true
+}
+trap stop_all EXIT
+trap 'exit 130' INT TERM HUP
 echo "PLC simulator running (its log: $demo/plcsim.log)"
 cd "$demo"
-"$build/tolvar"
+# In the background, so that a signal to this script reaches both at once.
+"$build/tolvar" &
+station=$!
+wait "$station"
