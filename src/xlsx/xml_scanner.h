@@ -37,7 +37,7 @@ public:
     // After a start element: moves past its end element.
     void skip_element();
     // Number of open elements, the current start element included.
-    std::size_t depth() const { return open_.size(); }
+    std::size_t depth() const { return open_starts_.size(); }
 
     [[noreturn]] void fail(const QString& why) const;
 
@@ -52,7 +52,11 @@ private:
     Token start_tag();
     Token end_tag();
     void skip_past(std::string_view terminator, const char* what);
-    std::string_view tag_name();
+    // A tag or attribute name; `local` is set to the part after the namespace prefix.
+    std::string_view tag_name(std::string_view& local);
+    void push_open(std::string_view qualified);
+    void pop_open();
+    std::string_view innermost_open() const;
     // True at the end of the document; throws NeedMoreInput at the end of the window.
     bool at_end() {
         if (pos_ < end_)
@@ -66,12 +70,13 @@ private:
 
     ZipMemberStream& source_;
     QString part_;
-    std::string window_;
+    std::string window_;       // a NUL follows the document text as end mark
     std::size_t end_ = 0;      // bytes of window_ holding document text
     std::size_t pos_ = 0;      // within window_
     std::size_t consumed_ = 0; // document bytes before window_
     bool input_done_ = false;
-    std::vector<std::string> open_; // qualified names
+    std::string open_names_;               // qualified names of the open elements, joined
+    std::vector<std::size_t> open_starts_; // where each begins in open_names_
     std::vector<Attribute> attributes_;
     std::string_view name_;
     std::string_view text_;
