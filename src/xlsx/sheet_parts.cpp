@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <system_error>
 
 namespace tolvar::xlsx {
 namespace {
@@ -56,22 +57,50 @@ CellType cell_type(std::string_view t) {
     return CellType::StoredText; // "e", "d" and types unknown to this reader
 }
 
+QString index_text(std::size_t index, std::size_t digits) {
+    QString text = QString::number(index);
+    return text.rightJustified(static_cast<qsizetype>(digits), QLatin1Char('0'));
+}
+
 class WorksheetParser {
 public:
-    WorksheetParser(XmlScanner& scanner, const std::vector<QString>& shared, int column_count,
+    WorksheetParser(XmlScanner& scanner, SharedStringTable& shared, int column_count,
                     const RowVisitor& visit)
         : scanner_(scanner)
-        , shared_(shared)
+        , table_(shared)
         , cells_(static_cast<std::size_t>(column_count))
         , visit_(visit) {}
 
     void run() {
-        for (Token t = scanner_.next(); t != Token::EndOfDocument; t = scanner_.next())
-            if (t == Token::StartElement && scanner_.name() == "sheetData")
-                read_sheet_data();
+        try {
+            if (table_.ready())
+                take_table();
+            for (Token t = scanner_.next(); t != Token::EndOfDocument; t = scanner_.next())
+                if (t == Token::StartElement && scanner_.name() == "sheetData")
+                    read_sheet_data();
+            if (!shared_)
+                take_table();
+        } catch (...) {
+            if (!shared_) {
+                // Read in turn, the table's failure or a row held back would have come first.
+                take_table();
+                for (const HeldString& held : row_refs_) // of the row the failure is in
+                    check(held);
+            }
+            throw;
+        }
     }
 
 private:
+    // A shared-string cell read before the table was complete.
+    struct HeldString {
+        std::size_t slot;   // in held_cells_, or the column while its row is being read
+        std::size_t index;  // into the table
+        std::size_t offset; // where the failure for an index out of range is reported
+        std::size_t digits; // as written, leading zeros included
+        bool applies;       // false once a later cell of the row took the column
+    };
+
     void read_sheet_data() {
         const std::size_t depth = scanner_.depth();
         for (Token t = scanner_.next(); !(t == Token::EndElement && scanner_.depth() < depth);
@@ -86,6 +115,8 @@ private:
     }
 
     void read_row() {
+        if (!shared_ && table_.ready())
+            take_table();
         if (const auto r = scanner_.attribute("r")) {
             const auto number = parse_positive(*r);
             if (!number || *number > max_rows)
@@ -111,8 +142,12 @@ private:
                 scanner_.skip_element();
             }
         }
-        if (has_cells)
+        if (!has_cells)
+            return;
+        if (shared_)
             visit_(row_, cells_);
+        else
+            hold_row();
     }
 
     void read_cell() {
@@ -148,23 +183,32 @@ private:
                 scanner_.skip_element(); // <f> formula text, extensions
             }
         }
-        QString& cell = cells_[static_cast<std::size_t>(column_ - 1)];
-        if (type == CellType::InlineString && has_inline)
+        const auto column = static_cast<std::size_t>(column_ - 1);
+        QString& cell = cells_[column];
+        if (type == CellType::InlineString && has_inline) {
+            overrule_held(column);
             cell = std::move(inline_text);
-        else if (has_value) // a formula without a cached value stays empty
-            cell = value_text(type);
+        } else if (has_value) { // a formula without a cached value stays empty
+            overrule_held(column);
+            cell = value_text(type, column);
+        }
     }
 
-    QString value_text(CellType type) {
+    QString value_text(CellType type, std::size_t column) {
         switch (type) {
         case CellType::SharedString: {
             std::size_t index = 0;
             const char* const end = value_.data() + value_.size();
             const auto [parsed_end, ec] = std::from_chars(value_.data(), end, index);
-            if (value_.empty() || ec != std::errc{} || parsed_end != end || index >= shared_.size())
+            const bool number = !value_.empty() && ec == std::errc{} && parsed_end == end;
+            if (number && !shared_) {
+                row_refs_.push_back({column, index, scanner_.offset(), value_.size(), true});
+                return {}; // until the table is complete
+            }
+            if (!number || index >= shared_->size())
                 scanner_.fail(
                     QStringLiteral("shared string index '%1' is out of range").arg(utf8(value_)));
-            return shared_[index];
+            return (*shared_)[index];
         }
         case CellType::Number:
             return number_text(value_);
@@ -180,14 +224,66 @@ private:
         return {};
     }
 
+    // A later cell of the same column in a row replaces the value of an earlier one.
+    void overrule_held(std::size_t column) {
+        for (HeldString& held : row_refs_)
+            if (held.slot == column)
+                held.applies = false;
+    }
+
+    void hold_row() {
+        const std::size_t base = held_cells_.size();
+        held_rows_.push_back(row_);
+        for (QString& cell : cells_)
+            held_cells_.push_back(std::move(cell));
+        for (HeldString held : row_refs_) {
+            held.slot += base;
+            held_refs_.push_back(held);
+        }
+        row_refs_.clear();
+    }
+
+    void check(const HeldString& held) const {
+        if (held.index >= shared_->size())
+            scanner_.fail_at(held.offset, QStringLiteral("shared string index '%1' is out of range")
+                                              .arg(index_text(held.index, held.digits)));
+    }
+
+    // Waits for the table, then visits the rows held back in the meantime.
+    void take_table() {
+        shared_ = &table_.wait();
+        const std::size_t width = cells_.size();
+        std::size_t next_ref = 0;
+        for (std::size_t r = 0; r < held_rows_.size(); ++r) {
+            const std::span<QString> row(held_cells_.data() + r * width, width);
+            for (; next_ref < held_refs_.size() && held_refs_[next_ref].slot < (r + 1) * width;
+                 ++next_ref) {
+                const HeldString& held = held_refs_[next_ref];
+                check(held);
+                if (held.applies)
+                    held_cells_[held.slot] = (*shared_)[held.index];
+            }
+            visit_(held_rows_[r], row);
+        }
+        held_rows_ = {};
+        held_cells_ = {};
+        held_refs_ = {};
+    }
+
     XmlScanner& scanner_;
-    const std::vector<QString>& shared_;
+    SharedStringTable& table_;
+    const std::vector<QString>* shared_ = nullptr; // once the table is complete
     std::vector<QString> cells_;
     const RowVisitor& visit_;
     int row_ = 0;
     int column_ = 0;
     std::string value_;
     std::string text_buffer_;
+    // Rows read before the table was complete: their numbers, cells and shared strings.
+    std::vector<int> held_rows_;
+    std::vector<QString> held_cells_;
+    std::vector<HeldString> held_refs_;
+    std::vector<HeldString> row_refs_; // of the row being read
 };
 
 } // namespace
@@ -228,8 +324,41 @@ std::vector<QString> parse_shared_strings(ZipMemberStream& xml) {
     return strings;
 }
 
-void parse_worksheet(ZipMemberStream& xml, const std::vector<QString>& shared_strings,
-                     int column_count, const RowVisitor& visit) {
+SharedStringTable::SharedStringTable(std::vector<QString> strings)
+    : strings_(std::move(strings))
+    , ready_(true) {}
+
+SharedStringTable::SharedStringTable(std::function<std::vector<QString>()> load) {
+    auto run = [this, load = std::move(load)] {
+        try {
+            strings_ = load();
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+        ready_.store(true, std::memory_order_release);
+    };
+    try {
+        thread_ = std::thread(run);
+    } catch (const std::system_error&) {
+        run();
+    }
+}
+
+SharedStringTable::~SharedStringTable() {
+    if (thread_.joinable())
+        thread_.join();
+}
+
+const std::vector<QString>& SharedStringTable::wait() {
+    if (thread_.joinable())
+        thread_.join();
+    if (failure_)
+        std::rethrow_exception(failure_);
+    return strings_;
+}
+
+void parse_worksheet(ZipMemberStream& xml, SharedStringTable& shared_strings, int column_count,
+                     const RowVisitor& visit) {
     XmlScanner scanner(xml);
     WorksheetParser(scanner, shared_strings, column_count, visit).run();
 }

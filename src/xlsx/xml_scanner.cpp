@@ -85,10 +85,10 @@ XmlScanner::XmlScanner(ZipMemberStream& source)
     attributes_.reserve(8);
 }
 
-void XmlScanner::fail(const QString& why) const {
+void XmlScanner::fail_at(std::size_t offset, const QString& why) const {
     throw WorkbookError(QStringLiteral("malformed XML in '%1' at byte %2: %3")
                             .arg(part_)
-                            .arg(consumed_ + pos_)
+                            .arg(offset)
                             .arg(why));
 }
 

@@ -39,7 +39,11 @@ public:
     // Number of open elements, the current start element included.
     std::size_t depth() const { return open_starts_.size(); }
 
-    [[noreturn]] void fail(const QString& why) const;
+    // Document bytes before the current position, the one fail() names.
+    std::size_t offset() const { return consumed_ + pos_; }
+
+    [[noreturn]] void fail(const QString& why) const { fail_at(offset(), why); }
+    [[noreturn]] void fail_at(std::size_t offset, const QString& why) const;
 
 private:
     struct Attribute {
