@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <deque>
 #include <system_error>
 
 namespace tolvar::xlsx {
@@ -94,12 +96,14 @@ public:
 private:
     // A shared-string cell read before the table was complete.
     struct HeldString {
-        std::size_t slot;   // in held_cells_, or the column while its row is being read
-        std::size_t index;  // into the table
-        std::size_t offset; // where the failure for an index out of range is reported
-        std::size_t digits; // as written, leading zeros included
-        bool applies;       // false once a later cell of the row took the column
+        std::size_t index;        // into the table
+        std::size_t offset;       // where the failure for an index out of range is reported
+        std::uint32_t slot;       // in held_cells_, or the column while its row is being read
+        std::uint32_t digits : 31; // as written, leading zeros included
+        std::uint32_t applies : 1; // 0 once a later cell of the row took the column
     };
+    // Beyond this many cells held back, the table is waited for instead.
+    static constexpr std::size_t max_held_cells = std::size_t{1} << 18;
 
     void read_sheet_data() {
         const std::size_t depth = scanner_.depth();
@@ -144,8 +148,10 @@ private:
         }
         if (!has_cells)
             return;
+        if (!shared_ && held_cells_.size() + cells_.size() > max_held_cells)
+            take_table();
         if (shared_)
-            visit_(row_, cells_);
+            resolve_row_and_visit();
         else
             hold_row();
     }
@@ -202,7 +208,9 @@ private:
             const auto [parsed_end, ec] = std::from_chars(value_.data(), end, index);
             const bool number = !value_.empty() && ec == std::errc{} && parsed_end == end;
             if (number && !shared_) {
-                row_refs_.push_back({column, index, scanner_.offset(), value_.size(), true});
+                // The member limit keeps the digits far below 2^31.
+                row_refs_.push_back({index, scanner_.offset(), static_cast<std::uint32_t>(column),
+                                     static_cast<std::uint32_t>(value_.size()), 1});
                 return {}; // until the table is complete
             }
             if (!number || index >= shared_->size())
@@ -237,10 +245,21 @@ private:
         for (QString& cell : cells_)
             held_cells_.push_back(std::move(cell));
         for (HeldString held : row_refs_) {
-            held.slot += base;
+            held.slot += static_cast<std::uint32_t>(base);
             held_refs_.push_back(held);
         }
         row_refs_.clear();
+    }
+
+    // The row read while the table was being completed, once it is.
+    void resolve_row_and_visit() {
+        for (const HeldString& held : row_refs_) {
+            check(held);
+            if (held.applies)
+                cells_[held.slot] = (*shared_)[held.index];
+        }
+        row_refs_.clear();
+        visit_(row_, cells_);
     }
 
     void check(const HeldString& held) const {
@@ -249,25 +268,28 @@ private:
                                               .arg(index_text(held.index, held.digits)));
     }
 
-    // Waits for the table, then visits the rows held back in the meantime.
+    // Waits for the table, then visits the rows held back in the meantime, giving up their
+    // memory as it goes.
     void take_table() {
         shared_ = &table_.wait();
         const std::size_t width = cells_.size();
-        std::size_t next_ref = 0;
-        for (std::size_t r = 0; r < held_rows_.size(); ++r) {
-            const std::span<QString> row(held_cells_.data() + r * width, width);
-            for (; next_ref < held_refs_.size() && held_refs_[next_ref].slot < (r + 1) * width;
-                 ++next_ref) {
-                const HeldString& held = held_refs_[next_ref];
+        std::vector<QString> row_cells(width); // cells_ may hold the row being read
+        for (std::size_t first = 0; !held_rows_.empty(); first += width) {
+            for (std::size_t c = 0; c < width; ++c) {
+                row_cells[c] = std::move(held_cells_.front());
+                held_cells_.pop_front();
+            }
+            for (; !held_refs_.empty() && held_refs_.front().slot < first + width;
+                 held_refs_.pop_front()) {
+                const HeldString& held = held_refs_.front();
                 check(held);
                 if (held.applies)
-                    held_cells_[held.slot] = (*shared_)[held.index];
+                    row_cells[held.slot - first] = (*shared_)[held.index];
             }
-            visit_(held_rows_[r], row);
+            const int row = held_rows_.front();
+            held_rows_.pop_front();
+            visit_(row, row_cells);
         }
-        held_rows_ = {};
-        held_cells_ = {};
-        held_refs_ = {};
     }
 
     XmlScanner& scanner_;
@@ -280,9 +302,9 @@ private:
     std::string value_;
     std::string text_buffer_;
     // Rows read before the table was complete: their numbers, cells and shared strings.
-    std::vector<int> held_rows_;
-    std::vector<QString> held_cells_;
-    std::vector<HeldString> held_refs_;
+    std::deque<int> held_rows_;
+    std::deque<QString> held_cells_;
+    std::deque<HeldString> held_refs_;
     std::vector<HeldString> row_refs_; // of the row being read
 };
 

@@ -22,8 +22,9 @@ QString read_string_item(XmlScanner& scanner, std::string& buffer);
 std::vector<QString> parse_shared_strings(ZipMemberStream& xml);
 
 // Called for each row holding at least one cell, in worksheet order, with the row number
-// (1-based) and the texts of columns 1..column_count ("" where the row has no cell).
-using RowVisitor = std::function<void(int row_number, std::span<const QString> cells)>;
+// (1-based) and the texts of columns 1..column_count ("" where the row has no cell). The
+// texts are the visitor's to take: they are not looked at again.
+using RowVisitor = std::function<void(int row_number, std::span<QString> cells)>;
 
 // The shared-string table of a workbook, possibly still being read on another thread while
 // the worksheet is parsed.

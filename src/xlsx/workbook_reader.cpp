@@ -62,11 +62,11 @@ SheetRows read_sheet(const QString& path, const QString& sheet_name, int column_
     SheetRows out;
     const std::vector<QString> empty_row(static_cast<std::size_t>(std::max(column_count, 0)));
     visit_sheet_rows(path, sheet_name, column_count,
-                     [&](int row_number, std::span<const QString> cells) {
+                     [&](int row_number, std::span<QString> cells) {
                          const auto index = static_cast<std::size_t>(row_number - 1);
                          if (out.rows.size() <= index)
                              out.rows.resize(index + 1, empty_row);
-                         out.rows[index].assign(cells.begin(), cells.end());
+                         std::move(cells.begin(), cells.end(), out.rows[index].begin());
                      });
     return out;
 }

@@ -80,8 +80,9 @@ XmlScanner::XmlScanner(ZipMemberStream& source)
     : source_(source)
     , part_(QString::fromStdString(source.member())) {
     window_.resize(window_size + 1); // and the end mark
-    open_names_.reserve(256);
+    open_names_.resize(256);
     open_starts_.reserve(16);
+    open_ends_.reserve(16);
     attributes_.reserve(8);
 }
 
@@ -115,17 +116,12 @@ std::size_t XmlScanner::find(std::string_view s, std::size_t from) {
 }
 
 void XmlScanner::push_open(std::string_view qualified) {
-    open_starts_.push_back(open_names_.size());
-    open_names_.append(qualified);
-}
-
-void XmlScanner::pop_open() {
-    open_names_.resize(open_starts_.back());
-    open_starts_.pop_back();
-}
-
-std::string_view XmlScanner::innermost_open() const {
-    return std::string_view(open_names_).substr(open_starts_.back());
+    const std::size_t used = open_starts_.empty() ? 0 : open_ends_.back();
+    if (used + qualified.size() > open_names_.size())
+        open_names_.resize(std::max(open_names_.size() * 2, used + qualified.size()));
+    std::memcpy(open_names_.data() + used, qualified.data(), qualified.size());
+    open_starts_.push_back(used);
+    open_ends_.push_back(used + qualified.size());
 }
 
 // Moves the unfinished token to the front of the window and fills the rest from the zip.
@@ -227,7 +223,7 @@ void XmlScanner::skip_past(std::string_view terminator, const char* what) {
     pos_ = end + terminator.size();
 }
 
-std::string_view XmlScanner::tag_name(std::string_view& local) {
+[[gnu::always_inline]] inline std::string_view XmlScanner::tag_name(std::string_view& local) {
     const std::size_t begin = pos_;
     const char* const text = window_.data();
     std::size_t colon = std::string_view::npos;
@@ -337,12 +333,6 @@ XmlScanner::Token XmlScanner::end_tag() {
     return Token::EndElement;
 }
 
-std::optional<std::string_view> XmlScanner::attribute(std::string_view local_name) const {
-    for (const Attribute& a : attributes_)
-        if (a.local_name == local_name)
-            return a.value;
-    return std::nullopt;
-}
 
 void XmlScanner::append_text(std::string& out) const {
     if (text_is_cdata_ || std::none_of(text_.begin(), text_.end(), [](char c) {
@@ -373,7 +363,37 @@ void XmlScanner::append_text(std::string& out) const {
     }
 }
 
+// The usual content of a value: text without markup and its element's end tag, all in the
+// window. Reads as the text token and end tag would, or does nothing and returns false.
+bool XmlScanner::read_plain_text(std::string& out) {
+    if (self_closing_pending_)
+        return false;
+    const char* const text = window_.data();
+    const void* hit = std::memchr(text + pos_, '<', end_ - pos_);
+    if (!hit)
+        return false;
+    const auto lt = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
+    const std::string_view open = innermost_open();
+    if (end_ - lt < open.size() + 3 || text[lt + 1] != '/' || text[lt + 2 + open.size()] != '>' ||
+        std::memcmp(text + lt + 2, open.data(), open.size()) != 0)
+        return false;
+    if (lt > pos_) {
+        text_ = std::string_view(text + pos_, lt - pos_);
+        text_is_cdata_ = false;
+        pos_ = lt;
+        append_text(out);
+    }
+    const std::string_view qualified(text + lt + 2, open.size());
+    const auto colon = qualified.find(':');
+    name_ = colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+    pos_ = lt + open.size() + 3;
+    pop_open();
+    return true;
+}
+
 void XmlScanner::read_element_text(std::string& out) {
+    if (read_plain_text(out))
+        return;
     const std::size_t depth_inside = open_starts_.size();
     for (;;) {
         const Token token = next();

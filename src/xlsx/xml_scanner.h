@@ -29,7 +29,12 @@ public:
     // Local name (namespace prefix removed) of the current start or end element.
     std::string_view name() const { return name_; }
     // Raw value of an attribute of the current start element, by local name.
-    std::optional<std::string_view> attribute(std::string_view local_name) const;
+    std::optional<std::string_view> attribute(std::string_view local_name) const {
+        for (const Attribute& a : attributes_)
+            if (a.local_name == local_name)
+                return a.value;
+        return std::nullopt;
+    }
     // Appends the current text token with references replaced and line ends normalised.
     void append_text(std::string& out) const;
     // After a start element: appends all text inside it and moves past its end element.
@@ -58,9 +63,16 @@ private:
     void skip_past(std::string_view terminator, const char* what);
     // A tag or attribute name; `local` is set to the part after the namespace prefix.
     std::string_view tag_name(std::string_view& local);
+    bool read_plain_text(std::string& out);
     void push_open(std::string_view qualified);
-    void pop_open();
-    std::string_view innermost_open() const;
+    void pop_open() {
+        open_starts_.pop_back();
+        open_ends_.pop_back();
+    }
+    std::string_view innermost_open() const {
+        return std::string_view(open_names_.data() + open_starts_.back(),
+                                open_ends_.back() - open_starts_.back());
+    }
     // True at the end of the document; throws NeedMoreInput at the end of the window.
     bool at_end() {
         if (pos_ < end_)
@@ -79,8 +91,8 @@ private:
     std::size_t pos_ = 0;      // within window_
     std::size_t consumed_ = 0; // document bytes before window_
     bool input_done_ = false;
-    std::string open_names_;               // qualified names of the open elements, joined
-    std::vector<std::size_t> open_starts_; // where each begins in open_names_
+    std::string open_names_; // qualified names of the open elements, joined
+    std::vector<std::size_t> open_starts_, open_ends_; // where each is in open_names_
     std::vector<Attribute> attributes_;
     std::string_view name_;
     std::string_view text_;
