@@ -103,7 +103,7 @@ private:
         std::uint32_t applies : 1; // 0 once a later cell of the row took the column
     };
     // Beyond this many cells held back, the table is waited for instead.
-    static constexpr std::size_t max_held_cells = std::size_t{1} << 18;
+    static constexpr std::size_t max_held_cells = std::size_t{1} << 17;
 
     void read_sheet_data() {
         const std::size_t depth = scanner_.depth();
