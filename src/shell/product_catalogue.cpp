@@ -3,6 +3,7 @@
 #include "xlsx/workbook_reader.h"
 
 #include <new>
+#include <utility>
 
 namespace tolvar {
 namespace {
@@ -20,10 +21,11 @@ CatalogueReadResult read_product_workbook(const QString& path) {
     try {
         ProductList records;
         xlsx::visit_sheet_rows(path, catalogue_sheet, 3,
-                               [&](int row_number, std::span<const QString> cells) {
+                               [&](int row_number, std::span<QString> cells) {
                                    if (row_number == 1 || cells[0].isEmpty())
                                        return;
-                                   records.append({cells[2], cells[0], cells[1]});
+                                   records.append({std::move(cells[2]), std::move(cells[0]),
+                                                   std::move(cells[1])});
                                });
         return {std::move(records), {}};
     } catch (const xlsx::WorkbookError& e) {

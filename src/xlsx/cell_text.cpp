@@ -65,8 +65,13 @@ QString shortest_decimal(double value) {
 } // namespace
 
 QString number_text(std::string_view stored) {
-    if (is_plain_whole_number(stored))
-        return stored == "-0" ? QStringLiteral("0") : QString::fromLatin1(stored);
+    if (is_plain_whole_number(stored)) {
+        if (stored == "-0")
+            return QStringLiteral("0");
+        QString digits(static_cast<qsizetype>(stored.size()), Qt::Uninitialized);
+        std::copy(stored.begin(), stored.end(), digits.data()); // ASCII: one unit each
+        return digits;
+    }
     double value = 0;
     const char* const end = stored.data() + stored.size();
     const auto [parsed_end, ec] = std::from_chars(stored.data(), end, value);

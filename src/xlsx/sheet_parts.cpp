@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <deque>
+#include <system_error>
 
 namespace tolvar::xlsx {
 namespace {
@@ -56,22 +59,52 @@ CellType cell_type(std::string_view t) {
     return CellType::StoredText; // "e", "d" and types unknown to this reader
 }
 
+QString index_text(std::size_t index, std::size_t digits) {
+    QString text = QString::number(index);
+    return text.rightJustified(static_cast<qsizetype>(digits), QLatin1Char('0'));
+}
+
 class WorksheetParser {
 public:
-    WorksheetParser(XmlScanner& scanner, const std::vector<QString>& shared, int column_count,
+    WorksheetParser(XmlScanner& scanner, SharedStringTable& shared, int column_count,
                     const RowVisitor& visit)
         : scanner_(scanner)
-        , shared_(shared)
+        , table_(shared)
         , cells_(static_cast<std::size_t>(column_count))
         , visit_(visit) {}
 
     void run() {
-        for (Token t = scanner_.next(); t != Token::EndOfDocument; t = scanner_.next())
-            if (t == Token::StartElement && scanner_.name() == "sheetData")
-                read_sheet_data();
+        try {
+            if (table_.ready())
+                take_table();
+            for (Token t = scanner_.next(); t != Token::EndOfDocument; t = scanner_.next())
+                if (t == Token::StartElement && scanner_.name() == "sheetData")
+                    read_sheet_data();
+            if (!shared_)
+                take_table();
+        } catch (...) {
+            if (!shared_) {
+                // Read in turn, the table's failure or a row held back would have come first.
+                take_table();
+                for (const HeldString& held : row_refs_) // of the row the failure is in
+                    check(held);
+            }
+            throw;
+        }
     }
 
 private:
+    // A shared-string cell read before the table was complete.
+    struct HeldString {
+        std::size_t index;        // into the table
+        std::size_t offset;       // where the failure for an index out of range is reported
+        std::uint32_t slot;       // in held_cells_, or the column while its row is being read
+        std::uint32_t digits : 31; // as written, leading zeros included
+        std::uint32_t applies : 1; // 0 once a later cell of the row took the column
+    };
+    // Beyond this many cells held back, the table is waited for instead.
+    static constexpr std::size_t max_held_cells = std::size_t{1} << 17;
+
     void read_sheet_data() {
         const std::size_t depth = scanner_.depth();
         for (Token t = scanner_.next(); !(t == Token::EndElement && scanner_.depth() < depth);
@@ -86,6 +119,8 @@ private:
     }
 
     void read_row() {
+        if (!shared_ && table_.ready())
+            take_table();
         if (const auto r = scanner_.attribute("r")) {
             const auto number = parse_positive(*r);
             if (!number || *number > max_rows)
@@ -111,8 +146,14 @@ private:
                 scanner_.skip_element();
             }
         }
-        if (has_cells)
-            visit_(row_, cells_);
+        if (!has_cells)
+            return;
+        if (!shared_ && held_cells_.size() + cells_.size() > max_held_cells)
+            take_table();
+        if (shared_)
+            resolve_row_and_visit();
+        else
+            hold_row();
     }
 
     void read_cell() {
@@ -148,23 +189,34 @@ private:
                 scanner_.skip_element(); // <f> formula text, extensions
             }
         }
-        QString& cell = cells_[static_cast<std::size_t>(column_ - 1)];
-        if (type == CellType::InlineString && has_inline)
+        const auto column = static_cast<std::size_t>(column_ - 1);
+        QString& cell = cells_[column];
+        if (type == CellType::InlineString && has_inline) {
+            overrule_held(column);
             cell = std::move(inline_text);
-        else if (has_value) // a formula without a cached value stays empty
-            cell = value_text(type);
+        } else if (has_value) { // a formula without a cached value stays empty
+            overrule_held(column);
+            cell = value_text(type, column);
+        }
     }
 
-    QString value_text(CellType type) {
+    QString value_text(CellType type, std::size_t column) {
         switch (type) {
         case CellType::SharedString: {
             std::size_t index = 0;
             const char* const end = value_.data() + value_.size();
             const auto [parsed_end, ec] = std::from_chars(value_.data(), end, index);
-            if (value_.empty() || ec != std::errc{} || parsed_end != end || index >= shared_.size())
+            const bool number = !value_.empty() && ec == std::errc{} && parsed_end == end;
+            if (number && !shared_) {
+                // The member limit keeps the digits far below 2^31.
+                row_refs_.push_back({index, scanner_.offset(), static_cast<std::uint32_t>(column),
+                                     static_cast<std::uint32_t>(value_.size()), 1});
+                return {}; // until the table is complete
+            }
+            if (!number || index >= shared_->size())
                 scanner_.fail(
                     QStringLiteral("shared string index '%1' is out of range").arg(utf8(value_)));
-            return shared_[index];
+            return (*shared_)[index];
         }
         case CellType::Number:
             return number_text(value_);
@@ -180,14 +232,80 @@ private:
         return {};
     }
 
+    // A later cell of the same column in a row replaces the value of an earlier one.
+    void overrule_held(std::size_t column) {
+        for (HeldString& held : row_refs_)
+            if (held.slot == column)
+                held.applies = false;
+    }
+
+    void hold_row() {
+        const std::size_t base = held_cells_.size();
+        held_rows_.push_back(row_);
+        for (QString& cell : cells_)
+            held_cells_.push_back(std::move(cell));
+        for (HeldString held : row_refs_) {
+            held.slot += static_cast<std::uint32_t>(base);
+            held_refs_.push_back(held);
+        }
+        row_refs_.clear();
+    }
+
+    // The row read while the table was being completed, once it is.
+    void resolve_row_and_visit() {
+        for (const HeldString& held : row_refs_) {
+            check(held);
+            if (held.applies)
+                cells_[held.slot] = (*shared_)[held.index];
+        }
+        row_refs_.clear();
+        visit_(row_, cells_);
+    }
+
+    void check(const HeldString& held) const {
+        if (held.index >= shared_->size())
+            scanner_.fail_at(held.offset, QStringLiteral("shared string index '%1' is out of range")
+                                              .arg(index_text(held.index, held.digits)));
+    }
+
+    // Waits for the table, then visits the rows held back in the meantime, giving up their
+    // memory as it goes.
+    void take_table() {
+        shared_ = &table_.wait();
+        const std::size_t width = cells_.size();
+        std::vector<QString> row_cells(width); // cells_ may hold the row being read
+        for (std::size_t first = 0; !held_rows_.empty(); first += width) {
+            for (std::size_t c = 0; c < width; ++c) {
+                row_cells[c] = std::move(held_cells_.front());
+                held_cells_.pop_front();
+            }
+            for (; !held_refs_.empty() && held_refs_.front().slot < first + width;
+                 held_refs_.pop_front()) {
+                const HeldString& held = held_refs_.front();
+                check(held);
+                if (held.applies)
+                    row_cells[held.slot - first] = (*shared_)[held.index];
+            }
+            const int row = held_rows_.front();
+            held_rows_.pop_front();
+            visit_(row, row_cells);
+        }
+    }
+
     XmlScanner& scanner_;
-    const std::vector<QString>& shared_;
+    SharedStringTable& table_;
+    const std::vector<QString>* shared_ = nullptr; // once the table is complete
     std::vector<QString> cells_;
     const RowVisitor& visit_;
     int row_ = 0;
     int column_ = 0;
     std::string value_;
     std::string text_buffer_;
+    // Rows read before the table was complete: their numbers, cells and shared strings.
+    std::deque<int> held_rows_;
+    std::deque<QString> held_cells_;
+    std::deque<HeldString> held_refs_;
+    std::vector<HeldString> row_refs_; // of the row being read
 };
 
 } // namespace
@@ -228,8 +346,41 @@ std::vector<QString> parse_shared_strings(ZipMemberStream& xml) {
     return strings;
 }
 
-void parse_worksheet(ZipMemberStream& xml, const std::vector<QString>& shared_strings,
-                     int column_count, const RowVisitor& visit) {
+SharedStringTable::SharedStringTable(std::vector<QString> strings)
+    : strings_(std::move(strings))
+    , ready_(true) {}
+
+SharedStringTable::SharedStringTable(std::function<std::vector<QString>()> load) {
+    auto run = [this, load = std::move(load)] {
+        try {
+            strings_ = load();
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+        ready_.store(true, std::memory_order_release);
+    };
+    try {
+        thread_ = std::thread(run);
+    } catch (const std::system_error&) {
+        run();
+    }
+}
+
+SharedStringTable::~SharedStringTable() {
+    if (thread_.joinable())
+        thread_.join();
+}
+
+const std::vector<QString>& SharedStringTable::wait() {
+    if (thread_.joinable())
+        thread_.join();
+    if (failure_)
+        std::rethrow_exception(failure_);
+    return strings_;
+}
+
+void parse_worksheet(ZipMemberStream& xml, SharedStringTable& shared_strings, int column_count,
+                     const RowVisitor& visit) {
     XmlScanner scanner(xml);
     WorksheetParser(scanner, shared_strings, column_count, visit).run();
 }

@@ -1,10 +1,13 @@
 #pragma once
 // Reading the shared-string table and worksheets, streamed through XmlScanner.
 #include <QString>
+#include <atomic>
+#include <exception>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace tolvar::xlsx {
@@ -19,10 +22,38 @@ QString read_string_item(XmlScanner& scanner, std::string& buffer);
 std::vector<QString> parse_shared_strings(ZipMemberStream& xml);
 
 // Called for each row holding at least one cell, in worksheet order, with the row number
-// (1-based) and the texts of columns 1..column_count ("" where the row has no cell).
-using RowVisitor = std::function<void(int row_number, std::span<const QString> cells)>;
+// (1-based) and the texts of columns 1..column_count ("" where the row has no cell). The
+// texts are the visitor's to take: they are not looked at again.
+using RowVisitor = std::function<void(int row_number, std::span<QString> cells)>;
 
-void parse_worksheet(ZipMemberStream& xml, const std::vector<QString>& shared_strings,
-                     int column_count, const RowVisitor& visit);
+// The shared-string table of a workbook, possibly still being read on another thread while
+// the worksheet is parsed.
+class SharedStringTable {
+public:
+    // A complete table (empty for a workbook without one).
+    explicit SharedStringTable(std::vector<QString> strings = {});
+    // Runs `load` on a thread of its own (or here, when no thread can be had).
+    explicit SharedStringTable(std::function<std::vector<QString>()> load);
+    ~SharedStringTable(); // waits for the thread
+    SharedStringTable(const SharedStringTable&) = delete;
+    SharedStringTable& operator=(const SharedStringTable&) = delete;
+
+    // True once wait() returns at once.
+    bool ready() const { return ready_.load(std::memory_order_acquire); }
+    // The complete table; throws what reading it threw.
+    const std::vector<QString>& wait();
+
+private:
+    std::vector<QString> strings_;
+    std::exception_ptr failure_;
+    std::atomic<bool> ready_{false};
+    std::thread thread_;
+};
+
+// Rows are visited in worksheet order. While `shared_strings` is still being read, rows
+// using it are held back and visited once it is complete; a failure is the one reading
+// the table and then the worksheet in turn would give, after the same rows.
+void parse_worksheet(ZipMemberStream& xml, SharedStringTable& shared_strings, int column_count,
+                     const RowVisitor& visit);
 
 } // namespace tolvar::xlsx

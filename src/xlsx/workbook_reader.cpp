@@ -3,6 +3,7 @@
 #include "xlsx/package_parts.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tolvar::xlsx {
 namespace {
@@ -34,24 +35,38 @@ void visit_sheet_rows(const QString& path, const QString& sheet_name, int column
     const ZipArchive archive(path);
     const WorkbookParts parts = locate_workbook_parts(archive, member_limit);
     const SheetEntry& sheet = find_sheet(parts, sheet_name);
-    std::vector<QString> shared_strings;
-    if (!parts.shared_strings.empty()) {
-        ZipMemberStream xml = archive.open(parts.shared_strings, member_limit);
-        shared_strings = parse_shared_strings(xml);
+    // The shared strings are read on a thread of their own while the worksheet is parsed
+    // here, and the worksheet is inflated on a third: through a second handle of the
+    // archive, as one is not for two threads at once.
+    std::optional<SharedStringTable> shared_strings;
+    if (parts.shared_strings.empty()) {
+        shared_strings.emplace();
+    } else {
+        shared_strings.emplace([path, part = parts.shared_strings, member_limit] {
+            const ZipArchive own(path);
+            ZipMemberStream xml = own.open(part, member_limit);
+            return parse_shared_strings(xml);
+        });
     }
-    ZipMemberStream xml = archive.open(sheet.part, member_limit);
-    parse_worksheet(xml, shared_strings, std::max(column_count, 0), visit);
+    try {
+        ZipMemberStream xml = archive.open(sheet.part, member_limit);
+        xml.start_read_ahead();
+        parse_worksheet(xml, *shared_strings, std::max(column_count, 0), visit);
+    } catch (...) {
+        shared_strings->wait(); // read first, the table's failure comes first
+        throw;
+    }
 }
 
 SheetRows read_sheet(const QString& path, const QString& sheet_name, int column_count) {
     SheetRows out;
     const std::vector<QString> empty_row(static_cast<std::size_t>(std::max(column_count, 0)));
     visit_sheet_rows(path, sheet_name, column_count,
-                     [&](int row_number, std::span<const QString> cells) {
+                     [&](int row_number, std::span<QString> cells) {
                          const auto index = static_cast<std::size_t>(row_number - 1);
                          if (out.rows.size() <= index)
                              out.rows.resize(index + 1, empty_row);
-                         out.rows[index].assign(cells.begin(), cells.end());
+                         std::move(cells.begin(), cells.end(), out.rows[index].begin());
                      });
     return out;
 }

@@ -15,18 +15,19 @@ bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Characters that end a tag or attribute name, or may not appear in one.
-constexpr auto name_stops = [] {
-    std::array<bool, 256> stops{};
-    for (const unsigned char c : std::string_view(" \t\n\r/>=<\"'"))
-        stops[c] = true;
-    return stops;
-}();
+// How a byte reads inside a tag or attribute name: part of it, the end of it (or a byte
+// that may not appear in one), or the colon after a namespace prefix. NUL is the window's
+// end mark and is told apart from a NUL in the document by its position.
+enum NameByte : unsigned char { name_part, name_stop, name_colon, name_nul };
 
-std::string_view local_part(std::string_view qualified) {
-    const auto colon = qualified.find(':');
-    return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
-}
+constexpr auto name_bytes = [] {
+    std::array<NameByte, 256> bytes{};
+    for (const unsigned char c : std::string_view(" \t\n\r/>=<\"'"))
+        bytes[c] = name_stop;
+    bytes[':'] = name_colon;
+    bytes[0] = name_nul;
+    return bytes;
+}();
 
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -78,15 +79,17 @@ constexpr std::size_t window_size = 256 * 1024;
 XmlScanner::XmlScanner(ZipMemberStream& source)
     : source_(source)
     , part_(QString::fromStdString(source.member())) {
-    window_.resize(window_size);
-    open_.reserve(16);
+    window_.resize(window_size + 1); // and the end mark
+    open_names_.resize(256);
+    open_starts_.reserve(16);
+    open_ends_.reserve(16);
     attributes_.reserve(8);
 }
 
-void XmlScanner::fail(const QString& why) const {
+void XmlScanner::fail_at(std::size_t offset, const QString& why) const {
     throw WorkbookError(QStringLiteral("malformed XML in '%1' at byte %2: %3")
                             .arg(part_)
-                            .arg(consumed_ + pos_)
+                            .arg(offset)
                             .arg(why));
 }
 
@@ -112,31 +115,42 @@ std::size_t XmlScanner::find(std::string_view s, std::size_t from) {
     return hit;
 }
 
+void XmlScanner::push_open(std::string_view qualified) {
+    const std::size_t used = open_starts_.empty() ? 0 : open_ends_.back();
+    if (used + qualified.size() > open_names_.size())
+        open_names_.resize(std::max(open_names_.size() * 2, used + qualified.size()));
+    std::memcpy(open_names_.data() + used, qualified.data(), qualified.size());
+    open_starts_.push_back(used);
+    open_ends_.push_back(used + qualified.size());
+}
+
 // Moves the unfinished token to the front of the window and fills the rest from the zip.
 void XmlScanner::refill(std::size_t token_start) {
     const std::size_t kept = end_ - token_start;
-    if (token_start == 0 && end_ == window_.size())
-        window_.resize(window_.size() * 2); // one token longer than the window
+    const std::size_t room = window_.size() - 1;
+    if (token_start == 0 && end_ == room)
+        window_.resize(room * 2 + 1); // one token longer than the window
     else
         std::memmove(window_.data(), window_.data() + token_start, kept);
     consumed_ += token_start;
     end_ = kept;
     pos_ = 0;
-    while (end_ < window_.size()) {
-        const std::size_t got = source_.read(window_.data() + end_, window_.size() - end_);
+    while (end_ < window_.size() - 1) {
+        const std::size_t got = source_.read(window_.data() + end_, window_.size() - 1 - end_);
         if (got == 0) {
             input_done_ = true;
             break;
         }
         end_ += got;
     }
+    window_[end_] = '\0';
 }
 
 XmlScanner::Token XmlScanner::next() {
     if (self_closing_pending_) {
         // name_ still names the element: nothing was read since its start tag.
         self_closing_pending_ = false;
-        open_.pop_back();
+        pop_open();
         return Token::EndElement;
     }
     for (;;) {
@@ -152,17 +166,19 @@ XmlScanner::Token XmlScanner::next() {
 XmlScanner::Token XmlScanner::next_in_window() {
     for (;;) {
         if (at_end()) {
-            if (!open_.empty())
+            if (!open_starts_.empty())
                 fail(QStringLiteral("document ends inside element <%1>")
-                         .arg(QString::fromStdString(open_.back())));
+                         .arg(QString::fromUtf8(innermost_open().data(),
+                                                static_cast<qsizetype>(innermost_open().size()))));
             if (!root_seen_)
                 fail(QStringLiteral("no root element"));
             return Token::EndOfDocument;
         }
-        if (window_[pos_] != '<') {
+        const char* const text = window_.data();
+        if (text[pos_] != '<') {
             const std::size_t lt = std::min(find('<', pos_), end_);
-            text_ = std::string_view(window_.data() + pos_, lt - pos_);
-            if (open_.empty()) {
+            text_ = std::string_view(text + pos_, lt - pos_);
+            if (open_starts_.empty()) {
                 if (!std::all_of(text_.begin(), text_.end(), is_space))
                     fail(QStringLiteral("text outside the root element"));
                 pos_ = lt;
@@ -172,28 +188,30 @@ XmlScanner::Token XmlScanner::next_in_window() {
             text_is_cdata_ = false;
             return Token::Text;
         }
+        // Tags first; the end mark after the window's last byte reads as neither '/' nor '!'.
+        const char second = text[pos_ + 1];
+        if (second == '/')
+            return end_tag();
+        if (second != '?' && second != '!')
+            return start_tag();
         // The longest opening looked at is "<![CDATA[".
         if (end_ - pos_ < 9 && !input_done_)
             throw NeedMoreInput{};
-        const std::string_view rest(window_.data() + pos_, end_ - pos_);
-        if (rest.starts_with("</"))
-            return end_tag();
+        const std::string_view rest(text + pos_, end_ - pos_);
         if (rest.starts_with("<?")) {
             skip_past("?>", "processing instruction");
         } else if (rest.starts_with("<!--")) {
             skip_past("-->", "comment");
         } else if (rest.starts_with("<![CDATA[")) {
-            if (open_.empty())
+            if (open_starts_.empty())
                 fail(QStringLiteral("character data outside the root element"));
             const std::size_t begin = pos_ + 9;
             skip_past("]]>", "character data section");
             text_ = std::string_view(window_.data() + begin, pos_ - 3 - begin);
             text_is_cdata_ = true;
             return Token::Text;
-        } else if (rest.starts_with("<!")) {
-            fail(QStringLiteral("document type declarations are not accepted"));
         } else {
-            return start_tag();
+            fail(QStringLiteral("document type declarations are not accepted"));
         }
     }
 }
@@ -205,38 +223,54 @@ void XmlScanner::skip_past(std::string_view terminator, const char* what) {
     pos_ = end + terminator.size();
 }
 
-std::string_view XmlScanner::tag_name() {
+[[gnu::always_inline]] inline std::string_view XmlScanner::tag_name(std::string_view& local) {
     const std::size_t begin = pos_;
     const char* const text = window_.data();
-    while (pos_ < end_ && !name_stops[static_cast<unsigned char>(text[pos_])])
-        ++pos_;
+    std::size_t colon = std::string_view::npos;
+    for (;;) {
+        while (name_bytes[static_cast<unsigned char>(text[pos_])] == name_part)
+            ++pos_;
+        const NameByte kind = name_bytes[static_cast<unsigned char>(text[pos_])];
+        if (kind == name_colon) {
+            if (colon == std::string_view::npos)
+                colon = pos_;
+        } else if (kind == name_stop || pos_ == end_) {
+            break;
+        }
+        ++pos_; // a colon, or a NUL inside the window
+    }
     if (pos_ == end_)
         input_exhausted(); // the name may go on in the next piece
     if (pos_ == begin)
         fail(QStringLiteral("malformed tag"));
-    return std::string_view(window_.data() + begin, pos_ - begin);
+    const std::string_view qualified(text + begin, pos_ - begin);
+    local = colon == std::string_view::npos ? qualified : qualified.substr(colon + 1 - begin);
+    return qualified;
 }
 
 XmlScanner::Token XmlScanner::start_tag() {
-    if (open_.empty() && root_seen_)
+    if (open_starts_.empty() && root_seen_)
         fail(QStringLiteral("content after the root element"));
     ++pos_; // '<'
-    const std::string_view qualified = tag_name();
+    std::string_view local;
+    const std::string_view qualified = tag_name(local);
+    const char* const text = window_.data();
     attributes_.clear();
     bool self_closing = false;
+    // The end mark is no white space and no quote: the loops below stop at the window's end.
     for (;;) {
         const std::size_t before_space = pos_;
-        while (!at_end() && is_space(window_[pos_]))
+        while (is_space(text[pos_]))
             ++pos_;
         if (at_end())
             fail(QStringLiteral("document ends inside a tag"));
-        if (window_[pos_] == '>') {
+        if (text[pos_] == '>') {
             ++pos_;
             break;
         }
-        if (window_[pos_] == '/') {
+        if (text[pos_] == '/') {
             ++pos_;
-            if (at_end() || window_[pos_] != '>')
+            if (at_end() || text[pos_] != '>')
                 fail(QStringLiteral("malformed tag"));
             ++pos_;
             self_closing = true;
@@ -244,58 +278,66 @@ XmlScanner::Token XmlScanner::start_tag() {
         }
         if (pos_ == before_space)
             fail(QStringLiteral("attributes must be separated by white space"));
-        const std::string_view attribute_name = tag_name();
-        while (!at_end() && is_space(window_[pos_]))
+        std::string_view attribute_name;
+        tag_name(attribute_name);
+        while (is_space(text[pos_]))
             ++pos_;
-        if (at_end() || window_[pos_] != '=')
+        if (at_end() || text[pos_] != '=')
             fail(QStringLiteral("attribute without value"));
         ++pos_;
-        while (!at_end() && is_space(window_[pos_]))
+        while (is_space(text[pos_]))
             ++pos_;
-        if (at_end() || (window_[pos_] != '"' && window_[pos_] != '\''))
+        if (at_end() || (text[pos_] != '"' && text[pos_] != '\''))
             fail(QStringLiteral("attribute value without quotes"));
-        const char quote = window_[pos_++];
-        const std::size_t close = find(quote, pos_);
-        if (close == std::string_view::npos)
+        const char quote = text[pos_++];
+        std::size_t close = pos_;
+        bool has_lt = false;
+        for (;; ++close) {
+            const char c = text[close];
+            if (c == quote || (c == '\0' && close == end_))
+                break;
+            has_lt |= c == '<';
+        }
+        if (close == end_) {
+            if (!input_done_)
+                throw NeedMoreInput{};
             fail(QStringLiteral("unterminated attribute value"));
-        const std::string_view value(window_.data() + pos_, close - pos_);
-        if (value.find('<') != std::string_view::npos)
+        }
+        if (has_lt)
             fail(QStringLiteral("'<' in an attribute value"));
-        attributes_.push_back({local_part(attribute_name), value});
+        attributes_.push_back({attribute_name, std::string_view(text + pos_, close - pos_)});
         pos_ = close + 1;
     }
-    open_.emplace_back(qualified);
+    push_open(qualified);
     root_seen_ = true;
-    name_ = local_part(qualified);
+    name_ = local;
     self_closing_pending_ = self_closing;
     return Token::StartElement;
 }
 
 XmlScanner::Token XmlScanner::end_tag() {
     pos_ += 2; // "</"
-    const std::string_view qualified = tag_name();
-    while (!at_end() && is_space(window_[pos_]))
+    std::string_view local;
+    const std::string_view qualified = tag_name(local);
+    const char* const text = window_.data();
+    while (is_space(text[pos_]))
         ++pos_;
-    if (at_end() || window_[pos_] != '>')
+    if (at_end() || text[pos_] != '>')
         fail(QStringLiteral("malformed end tag"));
     ++pos_;
-    if (open_.empty() || open_.back() != qualified)
+    if (open_starts_.empty() || innermost_open() != qualified)
         fail(QStringLiteral("end tag </%1> does not match the open element")
                  .arg(QString::fromUtf8(qualified.data(), qualified.size())));
-    open_.pop_back();
-    name_ = local_part(qualified);
+    pop_open();
+    name_ = local;
     return Token::EndElement;
 }
 
-std::optional<std::string_view> XmlScanner::attribute(std::string_view local_name) const {
-    for (const Attribute& a : attributes_)
-        if (a.local_name == local_name)
-            return a.value;
-    return std::nullopt;
-}
 
 void XmlScanner::append_text(std::string& out) const {
-    if (text_is_cdata_ || text_.find_first_of("&\r") == std::string_view::npos) { // the common case
+    if (text_is_cdata_ || std::none_of(text_.begin(), text_.end(), [](char c) {
+            return c == '&' || c == '\r';
+        })) { // the common case
         out.append(text_);
         return;
     }
@@ -321,21 +363,51 @@ void XmlScanner::append_text(std::string& out) const {
     }
 }
 
+// The usual content of a value: text without markup and its element's end tag, all in the
+// window. Reads as the text token and end tag would, or does nothing and returns false.
+bool XmlScanner::read_plain_text(std::string& out) {
+    if (self_closing_pending_)
+        return false;
+    const char* const text = window_.data();
+    const void* hit = std::memchr(text + pos_, '<', end_ - pos_);
+    if (!hit)
+        return false;
+    const auto lt = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
+    const std::string_view open = innermost_open();
+    if (end_ - lt < open.size() + 3 || text[lt + 1] != '/' || text[lt + 2 + open.size()] != '>' ||
+        std::memcmp(text + lt + 2, open.data(), open.size()) != 0)
+        return false;
+    if (lt > pos_) {
+        text_ = std::string_view(text + pos_, lt - pos_);
+        text_is_cdata_ = false;
+        pos_ = lt;
+        append_text(out);
+    }
+    const std::string_view qualified(text + lt + 2, open.size());
+    const auto colon = qualified.find(':');
+    name_ = colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+    pos_ = lt + open.size() + 3;
+    pop_open();
+    return true;
+}
+
 void XmlScanner::read_element_text(std::string& out) {
-    const std::size_t depth_inside = open_.size();
+    if (read_plain_text(out))
+        return;
+    const std::size_t depth_inside = open_starts_.size();
     for (;;) {
         const Token token = next();
         if (token == Token::Text)
             append_text(out);
-        else if (token == Token::EndElement && open_.size() < depth_inside)
+        else if (token == Token::EndElement && open_starts_.size() < depth_inside)
             return;
     }
 }
 
 void XmlScanner::skip_element() {
-    const std::size_t depth_inside = open_.size();
+    const std::size_t depth_inside = open_starts_.size();
     for (;;) {
-        if (next() == Token::EndElement && open_.size() < depth_inside)
+        if (next() == Token::EndElement && open_starts_.size() < depth_inside)
             return;
     }
 }

@@ -29,7 +29,12 @@ public:
     // Local name (namespace prefix removed) of the current start or end element.
     std::string_view name() const { return name_; }
     // Raw value of an attribute of the current start element, by local name.
-    std::optional<std::string_view> attribute(std::string_view local_name) const;
+    std::optional<std::string_view> attribute(std::string_view local_name) const {
+        for (const Attribute& a : attributes_)
+            if (a.local_name == local_name)
+                return a.value;
+        return std::nullopt;
+    }
     // Appends the current text token with references replaced and line ends normalised.
     void append_text(std::string& out) const;
     // After a start element: appends all text inside it and moves past its end element.
@@ -37,9 +42,13 @@ public:
     // After a start element: moves past its end element.
     void skip_element();
     // Number of open elements, the current start element included.
-    std::size_t depth() const { return open_.size(); }
+    std::size_t depth() const { return open_starts_.size(); }
 
-    [[noreturn]] void fail(const QString& why) const;
+    // Document bytes before the current position, the one fail() names.
+    std::size_t offset() const { return consumed_ + pos_; }
+
+    [[noreturn]] void fail(const QString& why) const { fail_at(offset(), why); }
+    [[noreturn]] void fail_at(std::size_t offset, const QString& why) const;
 
 private:
     struct Attribute {
@@ -52,7 +61,18 @@ private:
     Token start_tag();
     Token end_tag();
     void skip_past(std::string_view terminator, const char* what);
-    std::string_view tag_name();
+    // A tag or attribute name; `local` is set to the part after the namespace prefix.
+    std::string_view tag_name(std::string_view& local);
+    bool read_plain_text(std::string& out);
+    void push_open(std::string_view qualified);
+    void pop_open() {
+        open_starts_.pop_back();
+        open_ends_.pop_back();
+    }
+    std::string_view innermost_open() const {
+        return std::string_view(open_names_.data() + open_starts_.back(),
+                                open_ends_.back() - open_starts_.back());
+    }
     // True at the end of the document; throws NeedMoreInput at the end of the window.
     bool at_end() {
         if (pos_ < end_)
@@ -66,12 +86,13 @@ private:
 
     ZipMemberStream& source_;
     QString part_;
-    std::string window_;
+    std::string window_;       // a NUL follows the document text as end mark
     std::size_t end_ = 0;      // bytes of window_ holding document text
     std::size_t pos_ = 0;      // within window_
     std::size_t consumed_ = 0; // document bytes before window_
     bool input_done_ = false;
-    std::vector<std::string> open_; // qualified names
+    std::string open_names_; // qualified names of the open elements, joined
+    std::vector<std::size_t> open_starts_, open_ends_; // where each is in open_names_
     std::vector<Attribute> attributes_;
     std::string_view name_;
     std::string_view text_;

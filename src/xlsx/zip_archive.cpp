@@ -5,6 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <zip.h>
 
 namespace tolvar::xlsx {
@@ -98,26 +105,148 @@ std::string ZipArchive::read(std::string_view member, std::size_t limit) const {
     return bytes;
 }
 
+// What the inflating thread has made and the reading side not yet taken: whole buffers in
+// order, then possibly the end or the reason it stopped.
+struct ZipMemberStream::ReadAhead {
+    static constexpr std::size_t buffer_size = 64 * 1024;
+    static constexpr std::size_t buffers_ahead = 8;
+
+    struct Buffer {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+    };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Buffer> filled;
+    std::vector<Buffer> spare;
+    bool finished = false; // nothing follows the filled buffers
+    bool damaged = false;  // ... because inflating failed, for this reason:
+    QString damage;
+    bool stop = false; // the stream is being destroyed
+    Buffer current;    // the reading side's, from `taken` on
+    std::size_t taken = 0;
+    std::thread thread;
+};
+
 ZipMemberStream::ZipMemberStream(zip_file* file, std::string member, std::size_t limit)
     : file_(file)
     , member_(std::move(member))
     , limit_(limit) {}
 
 ZipMemberStream::~ZipMemberStream() {
+    if (ahead_) {
+        {
+            const std::lock_guard lock(ahead_->mutex);
+            ahead_->stop = true;
+        }
+        ahead_->changed.notify_all();
+        ahead_->thread.join();
+    }
     zip_fclose(file_);
+}
+
+void ZipMemberStream::start_read_ahead() {
+    if (ahead_)
+        return;
+    ahead_ = std::make_unique<ReadAhead>();
+    try {
+        ahead_->thread = std::thread([this] { inflate_ahead(); });
+    } catch (const std::system_error&) {
+        ahead_.reset(); // no thread to be had: inflate on demand
+    }
+}
+
+void ZipMemberStream::inflate_ahead() {
+    ReadAhead& a = *ahead_;
+    // Up to one byte beyond the limit, so that read() can tell a bomb as it always did.
+    std::size_t made = 0;
+    for (;;) {
+        ReadAhead::Buffer buffer;
+        {
+            std::unique_lock lock(a.mutex);
+            a.changed.wait(lock, [&] { return a.stop || a.filled.size() < a.buffers_ahead; });
+            if (a.stop)
+                return;
+            if (!a.spare.empty()) {
+                buffer = std::move(a.spare.back());
+                a.spare.pop_back();
+            }
+        }
+        if (!buffer.bytes)
+            buffer.bytes.reset(new char[a.buffer_size]);
+        const std::size_t wanted = std::min(a.buffer_size, limit_ + 1 - made);
+        const zip_int64_t got = wanted == 0 ? 0 : zip_fread(file_, buffer.bytes.get(), wanted);
+        {
+            const std::lock_guard lock(a.mutex);
+            if (got < 0) {
+                a.damaged = true;
+                a.damage = QString::fromUtf8(zip_file_strerror(file_));
+            }
+            if (got <= 0) {
+                a.finished = true;
+            } else {
+                buffer.size = static_cast<std::size_t>(got);
+                made += buffer.size;
+                a.filled.push_back(std::move(buffer));
+            }
+        }
+        a.changed.notify_all();
+        if (got <= 0)
+            return;
+    }
+}
+
+// As zip_fread would: `size` bytes, fewer only at the end, nothing when inflating fails
+// before the last of them.
+std::size_t ZipMemberStream::read_ahead(char* out, std::size_t size) {
+    ReadAhead& a = *ahead_;
+    std::size_t got = 0;
+    while (got < size) {
+        if (a.taken == a.current.size) {
+            std::unique_lock lock(a.mutex);
+            if (a.current.bytes) {
+                a.spare.push_back(std::move(a.current));
+                a.current = {};
+                a.taken = 0;
+                a.changed.notify_all();
+            }
+            a.changed.wait(lock, [&] { return !a.filled.empty() || a.finished; });
+            if (a.filled.empty()) {
+                if (a.damaged)
+                    throw WorkbookError(QStringLiteral("damaged zip member '%1': %2")
+                                            .arg(member_name(member_), a.damage));
+                break;
+            }
+            a.current = std::move(a.filled.front());
+            a.filled.pop_front();
+            a.taken = 0;
+        }
+        const std::size_t n = std::min(size - got, a.current.size - a.taken);
+        std::memcpy(out + got, a.current.bytes.get() + a.taken, n);
+        a.taken += n;
+        got += n;
+    }
+    return got;
 }
 
 std::size_t ZipMemberStream::read(char* out, std::size_t size) {
     // One byte beyond the limit is enough to tell a bomb from a member just at it.
     size = std::min(size, limit_ + 1 - total_);
-    const zip_int64_t got = zip_fread(file_, out, size);
-    if (got < 0)
-        throw WorkbookError(QStringLiteral("damaged zip member '%1': %2")
-                                .arg(member_name(member_), zip_file_strerror(file_)));
-    total_ += static_cast<std::size_t>(got);
+    std::size_t got = 0;
+    if (ahead_) {
+        got = read_ahead(out, size);
+    } else {
+        const zip_int64_t n = zip_fread(file_, out, size);
+        if (n < 0)
+            throw WorkbookError(QStringLiteral("damaged zip member '%1': %2")
+                                    .arg(member_name(member_), zip_file_strerror(file_)));
+        got = static_cast<std::size_t>(n);
+    }
+    total_ += got;
     if (total_ > limit_)
         throw WorkbookError(too_large(member_, limit_));
-    return static_cast<std::size_t>(got);
+    return got;
 }
 
 } // namespace tolvar::xlsx

@@ -2,6 +2,7 @@
 // Read access to the members of a zip file (the container of a workbook).
 #include <QString>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,16 +24,26 @@ public:
     ZipMemberStream(const ZipMemberStream&) = delete;
     ZipMemberStream& operator=(const ZipMemberStream&) = delete;
 
-    // Up to `size` bytes into `out`; 0 at the end. Throws WorkbookError when the member is
-    // damaged or inflates beyond the limit.
+    // Up to `size` bytes into `out`; fewer only at the end, 0 there. Throws WorkbookError
+    // when the member is damaged or inflates beyond the limit.
     std::size_t read(char* out, std::size_t size);
     const std::string& member() const { return member_; }
 
+    // Inflates ahead on a thread of its own into a few buffers, while the caller works
+    // through what read() gave. From then until this stream is destroyed, the archive it
+    // came from must not be used otherwise. Without a thread to spare it reads as before.
+    void start_read_ahead();
+
 private:
+    struct ReadAhead;
+    std::size_t read_ahead(char* out, std::size_t size);
+    void inflate_ahead();
+
     zip_file* file_;
     std::string member_;
     std::size_t limit_;
     std::size_t total_ = 0;
+    std::unique_ptr<ReadAhead> ahead_;
 };
 
 class ZipArchive {

@@ -171,12 +171,36 @@ def write_broken_cases(out):
                 member.write(chunk)
 
 
+LARGE_ROWS = 40000
+LARGE_LINES = ["P110", "P300", "P400", "P750", "P1000", "P1300", "P2500"]
+
+
+def write_large_cases(out):
+    """Many times the reader's window, and a shared-string table large enough to be still
+    in reading when the worksheet's first rows are; the test computes the same records."""
+    lines = len(LARGE_LINES)
+    shared = ["<t>番号</t>", "<t>品名</t>", "<t>ライン</t>"] + [f"<t>{x}</t>" for x in LARGE_LINES]
+    rows = ['<row r="1">' + cell("A1", "<v>0</v>", "s") + cell("B1", "<v>1</v>", "s")
+            + cell("C1", "<v>2</v>", "s") + "</row>"]
+    for i in range(LARGE_ROWS):
+        r = i + 2
+        shared.append(f"<t>Name {i:05d} ブラケット</t>")
+        rows.append(f'<row r="{r}" spans="1:3">' + cell(f"A{r}", f"<v>{1000 + i}</v>")
+                    + cell(f"B{r}", f"<v>{len(shared) - 1}</v>", "s")
+                    + cell(f"C{r}", f"<v>{3 + i % lines}</v>", "s") + "</row>")
+    package(os.path.join(out, "large.xlsx"), [(CATALOGUE, "".join(rows))], shared=shared)
+    # The same, but for an index beyond the table near the end.
+    rows[-2] = rows[-2].replace(f"<v>{len(shared) - 2}</v>", "<v>99999</v>")
+    package(os.path.join(out, "large_bad_index.xlsx"), [(CATALOGUE, "".join(rows))], shared=shared)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     write_openpyxl_cases(out)
     write_handmade_cases(out)
     write_broken_cases(out)
+    write_large_cases(out)
 
 
 if __name__ == "__main__":

@@ -33,6 +33,7 @@ class XlsxReaderTest : public QObject {
 private slots:
     void catalogue_data();
     void catalogue();
+    void large_catalogue();
     void catalogue_failure_data();
     void catalogue_failure();
     void text_forms_data();
@@ -78,6 +79,23 @@ void XlsxReaderTest::catalogue() {
     QCOMPARE(*result.records, expected);
 }
 
+// Written by make_fixtures.py: 40,000 products after the header.
+void XlsxReaderTest::large_catalogue() {
+    const tolvar::CatalogueReadResult result = tolvar::read_product_workbook(fixture("large.xlsx"));
+    QVERIFY2(result.records.has_value(), qPrintable(result.error));
+    QCOMPARE(result.records->size(), 40000);
+    const char* const lines[] = {"P110", "P300", "P400", "P750", "P1000", "P1300", "P2500"};
+    for (int i = 0; i < 40000; ++i) {
+        const ProductRecord expected =
+            record(QByteArray::number(1000 + i).constData(),
+                   QStringLiteral("Name %1 ブラケット").arg(i, 5, 10, QLatin1Char('0')),
+                   lines[i % 7]);
+        if (result.records->at(i) != expected)
+            QFAIL(qPrintable(QStringLiteral("record %1 is %2").arg(i).arg(
+                QString::fromUtf8(QTest::toString(result.records->at(i))))));
+    }
+}
+
 void XlsxReaderTest::catalogue_failure_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("cause");
@@ -99,6 +117,9 @@ void XlsxReaderTest::catalogue_failure_data() {
                                              << "malformed XML in 'xl/workbook.xml'";
     QTest::newRow("shared string out of range") << "bad_shared_index.xlsx"
                                                 << "shared string index '5' is out of range";
+    QTest::newRow("shared string out of range, far in")
+        << "large_bad_index.xlsx"
+        << "shared string index '99999' is out of range";
     QTest::newRow("zip bomb") << "zip_bomb.xlsx"
                               << "refused as a zip bomb";
 }
