@@ -48,8 +48,12 @@ QString env_or(const char* name, const QString& fallback) {
     return value.isEmpty() ? fallback : QString::fromLocal8Bit(value);
 }
 
-QString source_dir() { return env_or("TOLVAR_SOURCE_DIR", QStringLiteral(TOLVAR_BENCH_SOURCE_DIR)); }
-QString binary_dir() { return env_or("TOLVAR_BINARY_DIR", QStringLiteral(TOLVAR_BENCH_BINARY_DIR)); }
+QString source_dir() {
+    return env_or("TOLVAR_SOURCE_DIR", QStringLiteral(TOLVAR_BENCH_SOURCE_DIR));
+}
+QString binary_dir() {
+    return env_or("TOLVAR_BINARY_DIR", QStringLiteral(TOLVAR_BENCH_BINARY_DIR));
+}
 
 [[noreturn]] void fail(const QString& message) {
     std::fprintf(stderr, "bench_monitor: %s\n", qPrintable(message));
@@ -174,7 +178,8 @@ private:
 };
 
 void print_stalls(const char* what, const StallMeter::Summary& s, double seconds) {
-    std::printf("RESULT %-34s longest gap %7.2f ms  99.9%% %6.2f ms  gaps > 16 ms: %3d  (%d ticks in %.1f s)\n",
+    std::printf("RESULT %-34s longest gap %7.2f ms  99.9%% %6.2f ms  gaps > 16 ms: %3d  (%d ticks "
+                "in %.1f s)\n",
                 what, s.longest, s.p999, s.over16, s.ticks, seconds);
     std::fflush(stdout);
 }
@@ -220,7 +225,8 @@ int main(int argc, char** argv) {
         fail(QStringLiteral("the PLC simulator did not start: %1").arg(e.what()));
     }
 
-    QByteArray plc_ini = "[plc]\nip_address = 127.0.0.1\nport = " + QByteArray::number(sim.port()) + "\n";
+    QByteArray plc_ini =
+        "[plc]\nip_address = 127.0.0.1\nport = " + QByteArray::number(sim.port()) + "\n";
     for (auto it = names->begin(); it != names->end(); ++it)
         if (it.key() != "ip_address" && it.key() != "port")
             plc_ini += (it.key() + " = " + it.value() + "\n").toUtf8();
@@ -259,9 +265,15 @@ int main(int argc, char** argv) {
     run_for(200);
     const char* api = "unknown";
     switch (window->rendererInterface()->graphicsApi()) {
-    case QSGRendererInterface::Software: api = "software"; break;
-    case QSGRendererInterface::OpenGL: api = "OpenGL"; break;
-    default: api = "other"; break;
+    case QSGRendererInterface::Software:
+        api = "software";
+        break;
+    case QSGRendererInterface::OpenGL:
+        api = "OpenGL";
+        break;
+    default:
+        api = "other";
+        break;
     }
     std::printf("INFO  platform %s, scene graph %s, window %dx%d, PLC simulator on port %u\n",
                 qPrintable(QGuiApplication::platformName()), api, window->width(), window->height(),
@@ -280,7 +292,8 @@ int main(int argc, char** argv) {
     meter.stop();
     const int idle_polls = sim.connections_accepted() - connections;
     print_stalls("(a) idle polling", meter.take(), seconds);
-    std::printf("INFO  %d polls and %d frames rendered in %d s\n", idle_polls, frames - frames_before, seconds);
+    std::printf("INFO  %d polls and %d frames rendered in %d s\n", idle_polls,
+                frames - frames_before, seconds);
 
     // (c) CPU time and memory while idle-polling, without the 1 ms timer.
     connections = sim.connections_accepted();
@@ -292,9 +305,10 @@ int main(int argc, char** argv) {
     const double cpu = cpu_seconds() - cpu_before;
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
     const int cpu_polls = sim.connections_accepted() - connections;
-    std::printf("RESULT %-34s %.2f ms CPU per second = %.3f %% of one core  (%d polls, %d frames in %.1f s; goal < 1 %%)\n",
-                "(c) idle CPU", cpu * 1000 / elapsed, cpu * 100 / elapsed, cpu_polls, frames - frames_before,
-                elapsed);
+    std::printf("RESULT %-34s %.2f ms CPU per second = %.3f %% of one core  (%d polls, %d frames "
+                "in %.1f s; goal < 1 %%)\n",
+                "(c) idle CPU", cpu * 1000 / elapsed, cpu * 100 / elapsed, cpu_polls,
+                frames - frames_before, elapsed);
     std::printf("RESULT %-34s VmRSS %ld kB, VmHWM %ld kB\n", "(c) memory, idle", status_kb("VmRSS"),
                 status_kb("VmHWM"));
     std::fflush(stdout);
@@ -313,7 +327,8 @@ int main(int argc, char** argv) {
     if (!run_until([&] { return diag.contains("Called prg: 512"); }, 20000))
         fail("the program call of 512 never ended");
     if (!run_until([&] { return screen->btn_run_text() == "Ready to Run"; }, 10000))
-        fail("the run button never showed 'Ready to Run' after the call (" + screen->btn_run_text() + ")");
+        fail("the run button never showed 'Ready to Run' after the call (" +
+             screen->btn_run_text() + ")");
     const double call_s = double(wall.nsecsElapsed()) / 1e9;
     const auto call = meter.take();
 
@@ -334,18 +349,22 @@ int main(int argc, char** argv) {
     both.ticks = call.ticks + start.ticks;
     std::printf("RESULT %-34s longest gap %7.2f ms  gaps > 16 ms: %3d  (goal: none over 16 ms)\n",
                 "(b) call and run together", both.longest, both.over16);
-    std::printf("INFO  load_image(true) returned after %.2f ms, plc_run() after %.2f ms\n", load_ms, run_ms);
+    std::printf("INFO  load_image(true) returned after %.2f ms, plc_run() after %.2f ms\n", load_ms,
+                run_ms);
 
     int pulse_on = -1, pulse_off = -1;
     const auto log = sim.log();
     for (int i = 0; i < int(log.size()); ++i)
-        if (log[size_t(i)].command == 0x1401 && log[size_t(i)].device == "M104" && log[size_t(i)].values.size() == 1)
+        if (log[size_t(i)].command == 0x1401 && log[size_t(i)].device == "M104" &&
+            log[size_t(i)].values.size() == 1)
             (log[size_t(i)].values[0] ? pulse_on : pulse_off) = i;
     if (pulse_on >= 0 && pulse_off > pulse_on)
-        std::printf("INFO  start pulse on M104: %.3f s\n",
-                    std::chrono::duration<double>(log[size_t(pulse_off)].at - log[size_t(pulse_on)].at).count());
-    std::printf("RESULT %-34s VmRSS %ld kB, VmHWM %ld kB\n", "(c) memory, after the run", status_kb("VmRSS"),
-                status_kb("VmHWM"));
+        std::printf(
+            "INFO  start pulse on M104: %.3f s\n",
+            std::chrono::duration<double>(log[size_t(pulse_off)].at - log[size_t(pulse_on)].at)
+                .count());
+    std::printf("RESULT %-34s VmRSS %ld kB, VmHWM %ld kB\n", "(c) memory, after the run",
+                status_kb("VmRSS"), status_kb("VmHWM"));
     std::fflush(stdout);
 
     app.tasks().stop_all();

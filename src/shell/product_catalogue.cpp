@@ -20,13 +20,12 @@ CatalogueReadResult failure(const QString& path, const QString& why) {
 CatalogueReadResult read_product_workbook(const QString& path) {
     try {
         ProductList records;
-        xlsx::visit_sheet_rows(path, catalogue_sheet, 3,
-                               [&](int row_number, std::span<QString> cells) {
-                                   if (row_number == 1 || cells[0].isEmpty())
-                                       return;
-                                   records.append({std::move(cells[2]), std::move(cells[0]),
-                                                   std::move(cells[1])});
-                               });
+        xlsx::visit_sheet_rows(
+            path, catalogue_sheet, 3, [&](int row_number, std::span<QString> cells) {
+                if (row_number == 1 || cells[0].isEmpty())
+                    return;
+                records.append({std::move(cells[2]), std::move(cells[0]), std::move(cells[1])});
+            });
         return {std::move(records), {}};
     } catch (const xlsx::WorkbookError& e) {
         return failure(path, e.message());

@@ -96,9 +96,9 @@ public:
 private:
     // A shared-string cell read before the table was complete.
     struct HeldString {
-        std::size_t index;        // into the table
-        std::size_t offset;       // where the failure for an index out of range is reported
-        std::uint32_t slot;       // in held_cells_, or the column while its row is being read
+        std::size_t index;         // into the table
+        std::size_t offset;        // where the failure for an index out of range is reported
+        std::uint32_t slot;        // in held_cells_, or the column while its row is being read
         std::uint32_t digits : 31; // as written, leading zeros included
         std::uint32_t applies : 1; // 0 once a later cell of the row took the column
     };

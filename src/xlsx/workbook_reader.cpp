@@ -61,13 +61,12 @@ void visit_sheet_rows(const QString& path, const QString& sheet_name, int column
 SheetRows read_sheet(const QString& path, const QString& sheet_name, int column_count) {
     SheetRows out;
     const std::vector<QString> empty_row(static_cast<std::size_t>(std::max(column_count, 0)));
-    visit_sheet_rows(path, sheet_name, column_count,
-                     [&](int row_number, std::span<QString> cells) {
-                         const auto index = static_cast<std::size_t>(row_number - 1);
-                         if (out.rows.size() <= index)
-                             out.rows.resize(index + 1, empty_row);
-                         std::move(cells.begin(), cells.end(), out.rows[index].begin());
-                     });
+    visit_sheet_rows(path, sheet_name, column_count, [&](int row_number, std::span<QString> cells) {
+        const auto index = static_cast<std::size_t>(row_number - 1);
+        if (out.rows.size() <= index)
+            out.rows.resize(index + 1, empty_row);
+        std::move(cells.begin(), cells.end(), out.rows[index].begin());
+    });
     return out;
 }
 

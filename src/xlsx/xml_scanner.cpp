@@ -87,10 +87,8 @@ XmlScanner::XmlScanner(ZipMemberStream& source)
 }
 
 void XmlScanner::fail_at(std::size_t offset, const QString& why) const {
-    throw WorkbookError(QStringLiteral("malformed XML in '%1' at byte %2: %3")
-                            .arg(part_)
-                            .arg(offset)
-                            .arg(why));
+    throw WorkbookError(
+        QStringLiteral("malformed XML in '%1' at byte %2: %3").arg(part_).arg(offset).arg(why));
 }
 
 bool XmlScanner::input_exhausted() const {
@@ -332,7 +330,6 @@ XmlScanner::Token XmlScanner::end_tag() {
     name_ = local;
     return Token::EndElement;
 }
-
 
 void XmlScanner::append_text(std::string& out) const {
     if (text_is_cdata_ || std::none_of(text_.begin(), text_.end(), [](char c) {

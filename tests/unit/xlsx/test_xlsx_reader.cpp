@@ -86,13 +86,13 @@ void XlsxReaderTest::large_catalogue() {
     QCOMPARE(result.records->size(), 40000);
     const char* const lines[] = {"P110", "P300", "P400", "P750", "P1000", "P1300", "P2500"};
     for (int i = 0; i < 40000; ++i) {
-        const ProductRecord expected =
-            record(QByteArray::number(1000 + i).constData(),
-                   QStringLiteral("Name %1 ブラケット").arg(i, 5, 10, QLatin1Char('0')),
-                   lines[i % 7]);
+        const ProductRecord expected = record(
+            QByteArray::number(1000 + i).constData(),
+            QStringLiteral("Name %1 ブラケット").arg(i, 5, 10, QLatin1Char('0')), lines[i % 7]);
         if (result.records->at(i) != expected)
-            QFAIL(qPrintable(QStringLiteral("record %1 is %2").arg(i).arg(
-                QString::fromUtf8(QTest::toString(result.records->at(i))))));
+            QFAIL(qPrintable(QStringLiteral("record %1 is %2")
+                                 .arg(i)
+                                 .arg(QString::fromUtf8(QTest::toString(result.records->at(i))))));
     }
 }
 
