@@ -186,7 +186,6 @@ private:
     bool eye_open_ = true;
     std::atomic<double> typing_time_{0};
     std::atomic<bool> read_in_flight_{false};
-    bool polling_started_ = false;
 };
 
 } // namespace tolvar
