@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <climits>
 #include <exception>
 
 namespace tolvar {
@@ -208,10 +209,12 @@ void ImageLoaderScreen::display(const QString& program, const QString& path, boo
         zoomable_image_ = image;
         emit marked_image_changed();
 
+        // A number too large for the station's program numbers must not wrap round into
+        // another program.
         const auto number = parse_whole_number(program);
-        if (!number)
+        if (!number || *number < INT_MIN || *number > INT_MAX)
             throw std::invalid_argument(
-                QStringLiteral("'%1' is not a whole number").arg(program).toStdString());
+                QStringLiteral("'%1' is not a program number").arg(program).toStdString());
         defer(this, [this, n = int(*number)] { show_checkpoints_pos(n); });
         if (plc)
             start_program_call(int(*number));

@@ -78,6 +78,7 @@ private slots:
         f.add_image("512.png");
         f.add_image("sample.png");
         f.add_image("sub/512.png");
+        f.add_image("4294967808.png");
         QFile::copy(f.images() + "/512.png", f.folder.filePath("outside.png"));
         QFile text(f.images() + "/77.png");
         QVERIFY(text.open(QIODevice::WriteOnly));
