@@ -3,6 +3,7 @@
 // folder of the test's own. The child queues a timer that throws, runs the event loop and
 // prints what exec() returned and whether the application took the crash path. The parent
 // checks the child's output and the error.log it left.
+#include "shell/crash_report.h"
 #include "shell/file_locations.h"
 #include "shell/station_application.h"
 
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 
@@ -24,7 +26,11 @@ int child(int argc, char** argv) {
     const QByteArray kind = argv[2];
     const QString message = QString::fromUtf8(argv[3]);
     StationApplication application(argc, argv);
+    if (kind == "signal")
+        install_fatal_signal_report(config_path("error.log"));
     QTimer::singleShot(0, &application, [kind, message] {
+        if (kind == "signal")
+            std::raise(SIGSEGV);
         if (kind == "std")
             throw std::runtime_error(message.toStdString());
         throw 42;
@@ -150,6 +156,13 @@ int parent() {
     check(text.startsWith("boom in an installed build: \n"),
           "per-user error.log starts with the message", text);
     check(!QFile::exists(installed + "/_internal/error.log"), "no resource folder was made");
+
+    // A fatal signal leaves a report of the same kind, then ends the process as the signal does.
+    const Run signalled = run_child(layout, home, "signal", "");
+    check(signalled.exit_code == -1, "the signalled child ended by its signal", signalled.output);
+    text = read(dev_log);
+    check(text.startsWith("Fatal signal: "), "error.log starts with the fatal signal", text);
+    check(text.contains(": \nTraceback"), "the signal's report holds the chain of calls", text);
 
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
