@@ -1,8 +1,8 @@
 // The crash path of StationApplication. A toolkit application exists once per process, so
 // each crash runs in a child: this program started again with "--child KIND MESSAGE" in a
-// folder of the test's own. The child queues a timer that throws, runs the event loop and
-// prints what exec() returned and whether the application took the crash path. The parent
-// checks the child's output and the error.log it left.
+// folder of the test's own. The child queues a timer that throws (or raises a fatal signal),
+// runs the event loop and prints what exec() returned and whether the application took the
+// crash path. The parent checks the child's output and the error.log it left.
 #include "shell/crash_report.h"
 #include "shell/file_locations.h"
 #include "shell/station_application.h"
