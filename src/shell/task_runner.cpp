@@ -53,9 +53,4 @@ void TaskRunner::stop_all() {
             slot.thread.join();
 }
 
-bool TaskRunner::stopping() const {
-    std::lock_guard lock(mutex_);
-    return stopping_;
-}
-
 } // namespace tolvar

@@ -26,8 +26,6 @@ public:
     // Asks every task to stop and waits for them to end.
     void stop_all();
 
-    bool stopping() const;
-
 private:
     struct Slot {
         std::jthread thread;

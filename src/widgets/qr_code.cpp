@@ -34,12 +34,12 @@ QImage render(const qrcodegen::QrCode& qr) {
 QImage generate_qr(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     const std::vector<std::uint8_t> bytes(utf8.begin(), utf8.end());
-    // All-digit and alphanumeric texts get their compact segment modes; anything else
-    // is one byte segment of its UTF-8 bytes.
+    // Plain ASCII texts get the compact segment modes that fit them (digits, alphanumerics);
+    // anything else is one byte segment of its UTF-8 bytes.
+    const bool plain_ascii = !text.isEmpty() && utf8.size() == text.size() && !utf8.contains('\0');
     const std::vector<qrcodegen::QrSegment> segments =
-        text.isEmpty() || !text.isSimpleText() || utf8.size() != text.size()
-            ? std::vector<qrcodegen::QrSegment>{qrcodegen::QrSegment::makeBytes(bytes)}
-            : qrcodegen::QrSegment::makeSegments(utf8.constData());
+        !plain_ascii ? std::vector<qrcodegen::QrSegment>{qrcodegen::QrSegment::makeBytes(bytes)}
+                     : qrcodegen::QrSegment::makeSegments(utf8.constData());
     const qrcodegen::QrCode qr = qrcodegen::QrCode::encodeSegments(
         segments, qrcodegen::QrCode::Ecc::LOW, qrcodegen::QrCode::MIN_VERSION,
         qrcodegen::QrCode::MAX_VERSION, -1, false);

@@ -75,12 +75,16 @@ bool ImageLoaderScreen::on_enter() {
         diag(QStringLiteral("No product catalogue has been read"));
     } else if (!products->isEmpty()) {
         l_ = int(products->size());
-        toolbar_title_ =
-            app_->get_lang(QStringLiteral("total_product")) + ' ' + QString::number(l_);
-        toolbar_font_ = app_->f();
-        emit texts_changed();
+        show_title();
     }
     return true;
+}
+
+// The title bar: the catalogue size after the `total_product` text, in the station's font.
+void ImageLoaderScreen::show_title() {
+    toolbar_title_ = app_->get_lang(QStringLiteral("total_product")) + ' ' + QString::number(l_);
+    toolbar_font_ = app_->f();
+    emit texts_changed();
 }
 
 void ImageLoaderScreen::update_language() {
@@ -89,10 +93,7 @@ void ImageLoaderScreen::update_language() {
         emit texts_changed();
         empty_image_box();
         btn_load_text_ = app_->get_lang(QStringLiteral("button_text"));
-        toolbar_title_ =
-            app_->get_lang(QStringLiteral("total_product")) + ' ' + QString::number(l_);
-        toolbar_font_ = app_->f();
-        emit texts_changed();
+        show_title();
     } catch (const std::exception& e) {
         emit texts_changed();
         diag(QString::fromUtf8(e.what()));

@@ -155,6 +155,10 @@ private:
     void read_plc_async();
     void take_over_program(int program);
     void queue_state_function(RunState state);
+    // The "plc" section of plc.ini; without one, says so on the diagnostic output and in
+    // the popup "No PLC setting.".
+    std::optional<QMap<QString, QString>> read_plc_config();
+    void show_title();
 
     Tolvar* app_;
     QString name_;
@@ -185,7 +189,7 @@ private:
     CheckpointRow* checkpoint_row_ = nullptr;
     bool eye_open_ = true;
     std::atomic<double> typing_time_{0};
-    std::atomic<bool> read_in_flight_{false};
+    bool read_in_flight_ = false; // UI thread only
 };
 
 } // namespace tolvar

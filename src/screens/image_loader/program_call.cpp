@@ -58,12 +58,9 @@ void ImageLoaderScreen::calling_state() {
 
 void ImageLoaderScreen::plc_run() {
     if (plc_config_.isEmpty()) {
-        std::optional<PlcConfig> config = read_plc_settings(app_->plc_setting_file());
-        if (!config) {
-            diag(QStringLiteral("no plc setting"));
-            show_popup(QStringLiteral("No PLC setting."), true);
+        const std::optional<PlcConfig> config = read_plc_config();
+        if (!config)
             return;
-        }
         plc_config_ = *config;
     }
     show_popup(app_->get_lang(QStringLiteral("sw_on")), false);

@@ -12,13 +12,19 @@
 
 namespace tolvar {
 
-void ImageLoaderScreen::load_plc_stats(std::stop_token) {
+std::optional<PlcConfig> ImageLoaderScreen::read_plc_config() {
     std::optional<PlcConfig> config = read_plc_settings(app_->plc_setting_file());
     if (!config) {
         diag(QStringLiteral("no plc setting"));
         show_popup(QStringLiteral("No PLC setting."), true);
-        return;
     }
+    return config;
+}
+
+void ImageLoaderScreen::load_plc_stats(std::stop_token) {
+    const std::optional<PlcConfig> config = read_plc_config();
+    if (!config)
+        return;
     defer(this, [this, config = *config] {
         plc_config_ = config;
         generate_checkpoint(total_cp_, QList<int>(total_cp_, 0), false);
