@@ -70,9 +70,4 @@ SheetRows read_sheet(const QString& path, const QString& sheet_name, int column_
     return out;
 }
 
-QStringList sheet_names(const QString& path) {
-    const ZipArchive archive(path);
-    return names_of(locate_workbook_parts(archive, default_member_limit));
-}
-
 } // namespace tolvar::xlsx

@@ -27,7 +27,4 @@ struct SheetRows {
 
 SheetRows read_sheet(const QString& path, const QString& sheet_name, int column_count);
 
-// The names of all sheets of the workbook, in workbook order.
-QStringList sheet_names(const QString& path);
-
 } // namespace tolvar::xlsx
