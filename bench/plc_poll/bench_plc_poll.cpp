@@ -3,6 +3,7 @@
 // same sizes on a bare loopback socket against a responder that only echoes the serial.
 // Goal: the poll within 1.5x of the floor. Also the station's CPU time per poll.
 #include "plc/device_operations.h"
+#include "plc/status_snapshot.h"
 #include "plc_simulator.h"
 
 #include <algorithm>

@@ -16,10 +16,13 @@ Item {
     Connections {
         target: root.screen
         function onFocus_entry_requested() { imageName.forceActiveFocus() }
+    }
+    Connections {
+        target: root.screen ? root.screen.popups : null
         // The entry takes the keyboard again once a message is closed, so that the next
         // scan lands in it.
         function onPopup_changed() {
-            if (!root.screen.popup_open && root.visible)
+            if (!root.screen.popups.popup_open && root.visible)
                 imageName.forceActiveFocus()
         }
     }
@@ -163,13 +166,13 @@ Item {
                 objectName: "btn_run"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 72
-                text: root.screen ? root.screen.btn_run_text : ""
+                text: root.screen ? root.screen.run_monitor.btn_run_text : ""
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 22
-                Material.background: root.screen ? root.screen.btn_run_color : "gray"
+                Material.background: root.screen ? root.screen.run_monitor.btn_run_color : "gray"
                 Material.foreground: "white"
                 Accessible.name: text
-                onClicked: if (root.screen) root.screen.plc_run()
+                onClicked: if (root.screen) root.screen.program_call.plc_run()
             }
 
             Button {
@@ -179,7 +182,7 @@ Item {
                 font.capitalization: Font.MixedCase
                 flat: true
                 Accessible.name: "Auto mode and servo on"
-                onClicked: if (root.screen) root.screen.prepare_btn()
+                onClicked: if (root.screen) root.screen.program_call.prepare_btn()
             }
 
             Item { Layout.fillHeight: true }
@@ -193,12 +196,12 @@ Item {
         height: 100
         CheckpointRowView {
             anchors.fill: parent
-            row: root.screen ? root.screen.checkpoint_row : null
+            row: root.screen ? root.screen.run_monitor.checkpoint_row : null
         }
     }
 
     MessagePopup {
         objectName: "popup"
-        screen: root.screen
+        popups: root.screen ? root.screen.popups : null
     }
 }

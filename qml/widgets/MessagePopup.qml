@@ -7,31 +7,31 @@ import Tolvar
 // screen's popup slot just as the "OK" button does.
 Dialog {
     id: popup
-    property ImageLoaderScreen screen
+    property PopupSlot popups
     modal: true
     anchors.centerIn: Overlay.overlay
     width: Math.min(640, parent ? parent.width * 0.8 : 640)
     closePolicy: Popup.CloseOnPressOutside
     Overlay.modal: Rectangle { color: "#99000000" }
-    visible: screen ? screen.popup_open : false
-    onClosed: if (screen) screen.popup_closed_by_view()
+    visible: popups ? popups.popup_open : false
+    onClosed: if (popups) popups.popup_closed_by_view()
 
     contentItem: Label {
         objectName: "popup_message"
-        text: popup.screen ? popup.screen.popup_message : ""
+        text: popup.popups ? popup.popups.popup_message : ""
         wrapMode: Text.Wrap
         font.pixelSize: 20
         Accessible.name: text
     }
     footer: DialogButtonBox {
-        visible: popup.screen ? popup.screen.popup_show_btn : false
+        visible: popup.popups ? popup.popups.popup_show_btn : false
         Button {
             objectName: "popup_ok"
             text: "OK"
             font.capitalization: Font.MixedCase
             highlighted: true
             Accessible.name: "OK"
-            onClicked: if (popup.screen) popup.screen.dismiss_popup()
+            onClicked: if (popup.popups) popup.popups.dismiss_popup()
         }
     }
 }

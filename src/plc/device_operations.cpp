@@ -12,6 +12,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The writes of a closing station may hold it up only briefly.
+const McClientOptions release_options{std::chrono::milliseconds(1000),
+                                      std::chrono::milliseconds(1000), 0x0004};
+
 struct Endpoint {
     QString address;
     std::uint16_t port = 0;
@@ -72,6 +76,62 @@ QString connected_line(const Endpoint& endpoint) {
         .arg(endpoint.port);
 }
 
+// The bits a sequence has taken away from their resting value. When a stop of the station
+// cuts the sequence short, each goes back to rest, latest first, on a connection of its own
+// with short time-outs: a closing station never leaves a switch pressed or the machine in
+// manual mode.
+class Releases {
+public:
+    explicit Releases(Endpoint endpoint)
+        : endpoint_(std::move(endpoint)) {}
+
+    // Before the write that takes device `name` away from `rest`.
+    void arm(const QString& name, bool rest) { armed_.push_back({name, rest}); }
+    // After the write that puts it back.
+    void disarm(const QString& name) {
+        std::erase_if(armed_, [&](const Armed& a) { return a.name == name; });
+    }
+
+    // Runs `body`; a stop request that ends it writes the armed bits back first.
+    template <class Body> void guard(Body&& body) {
+        try {
+            body();
+        } catch (const TaskInterrupted&) {
+            write_back();
+            throw;
+        }
+    }
+
+private:
+    struct Armed {
+        QString name;
+        bool rest;
+    };
+
+    void write_back() noexcept;
+
+    Endpoint endpoint_;
+    std::vector<Armed> armed_;
+};
+
+void Releases::write_back() noexcept {
+    if (armed_.empty())
+        return;
+    try {
+        McClient client(release_options);
+        connect(client, endpoint_, {});
+        for (auto it = armed_.rbegin(); it != armed_.rend(); ++it) {
+            write_bit(client, parse_device_name(it->name), it->rest, {});
+            diag(QStringLiteral("Stopping: %1 = %2").arg(it->name).arg(it->rest ? 1 : 0));
+        }
+        client.close();
+    } catch (const std::exception& failure) {
+        diag(QStringLiteral("Stopping: the PLC's bits could not be put back: %1")
+                 .arg(QString::fromUtf8(failure.what())));
+    }
+    armed_.clear();
+}
+
 // The settings of a program call, all looked up before anything is sent.
 struct CallSettings {
     Endpoint endpoint;
@@ -97,29 +157,44 @@ CallSettings call_settings_of(const PlcConfig& config) {
 }
 
 // Auto mode, then a short servo-on pulse: the machine reports ready after it.
-void enable_auto_mode(McClient& client, const CallSettings& s, std::stop_token stop, bool report) {
+void enable_auto_mode(McClient& client, const CallSettings& s, Releases& rest, std::stop_token stop,
+                      bool report) {
     write_bit(client, s.manual_mode_device, true, stop);
+    rest.disarm(s.manual_mode);
     if (report)
         diag(QStringLiteral("Đặt %1 = 1 (Auto mode) thành công!").arg(s.manual_mode));
     wait_or_throw(stop, 1s);
+    rest.arm(s.servo_on, false);
     write_bit(client, s.servo_on_device, true, stop);
     wait_or_throw(stop, 50ms);
     write_bit(client, s.servo_on_device, false, stop);
+    rest.disarm(s.servo_on);
     if (report)
         diag(QStringLiteral("Đặt %1 = 1 (Servo ON) thành công!").arg(s.servo_on));
 }
 
-} // namespace
-
-const QStringList& status_snapshot_keys() {
-    static const QStringList keys = [] {
-        QStringList k{"program_data", "started", "ready", "running", "ok", "ng", "total_cp"};
-        for (int i = 1; i <= 20; ++i)
-            k << QStringLiteral("p%1").arg(i);
-        return k;
-    }();
-    return keys;
+// Manual mode, the program word and the call pulse: the machine takes the program.
+void select_program(McClient& client, const CallSettings& s, int program_number, Releases& rest,
+                    std::stop_token stop) {
+    rest.arm(s.manual_mode, true);
+    write_bit(client, s.manual_mode_device, false, stop);
+    diag(QStringLiteral("Đặt %1 = 0 (Manual mode) thành công!").arg(s.manual_mode));
+    wait_or_throw(stop, 1s);
+    write_word(client, s.program_data_device, static_cast<std::uint16_t>(program_number), stop);
+    diag(QStringLiteral("Ghi giá trị %1 vào %2 (Program number) thành công!")
+             .arg(program_number)
+             .arg(s.program_data));
+    rest.arm(s.call_btn, false);
+    write_bit(client, s.call_btn_device, true, stop);
+    diag(QStringLiteral("Kích hoạt bit %1 (Calling program) thành công!").arg(s.call_btn));
+    wait_or_throw(stop, 50ms);
+    write_bit(client, s.call_btn_device, false, stop);
+    rest.disarm(s.call_btn);
+    diag(QStringLiteral("Tắt bit %1 (Calling program) thành công!").arg(s.call_btn));
+    wait_or_throw(stop, 1s);
 }
+
+} // namespace
 
 std::vector<int> plc_read(const PlcConfig& config, const QStringList& registers,
                           std::stop_token stop) {
@@ -157,9 +232,14 @@ void plc_write(const PlcConfig& config, const QString& reg, int data, std::stop_
 
 void run_job(const PlcConfig& config, std::stop_token stop) {
     const QString sw = required(config, QStringLiteral("sw"));
-    plc_write(config, sw, 1, stop);
-    wait_or_throw(stop, 1s);
-    plc_write(config, sw, 0, stop);
+    Releases rest(endpoint_of(config));
+    rest.guard([&] {
+        rest.arm(sw, false);
+        plc_write(config, sw, 1, stop);
+        wait_or_throw(stop, 1s);
+        plc_write(config, sw, 0, stop);
+        rest.disarm(sw);
+    });
 }
 
 void calling_program(const PlcConfig& config, int program_number, bool enable_only,
@@ -170,27 +250,16 @@ void calling_program(const PlcConfig& config, int program_number, bool enable_on
             throw PlcError(QStringLiteral("program number %1 does not fit a word")
                                .arg(program_number)
                                .toStdString());
-        McClient client;
-        connect(client, s.endpoint, stop);
-        diag(connected_line(s.endpoint));
-        if (!enable_only) {
-            write_bit(client, s.manual_mode_device, false, stop);
-            diag(QStringLiteral("Đặt %1 = 0 (Manual mode) thành công!").arg(s.manual_mode));
-            wait_or_throw(stop, 1s);
-            write_word(client, s.program_data_device, static_cast<std::uint16_t>(program_number),
-                       stop);
-            diag(QStringLiteral("Ghi giá trị %1 vào %2 (Program number) thành công!")
-                     .arg(program_number)
-                     .arg(s.program_data));
-            write_bit(client, s.call_btn_device, true, stop);
-            diag(QStringLiteral("Kích hoạt bit %1 (Calling program) thành công!").arg(s.call_btn));
-            wait_or_throw(stop, 50ms);
-            write_bit(client, s.call_btn_device, false, stop);
-            diag(QStringLiteral("Tắt bit %1 (Calling program) thành công!").arg(s.call_btn));
-            wait_or_throw(stop, 1s);
-        }
-        enable_auto_mode(client, s, stop, true);
-        client.close();
+        Releases rest(s.endpoint);
+        rest.guard([&] {
+            McClient client;
+            connect(client, s.endpoint, stop);
+            diag(connected_line(s.endpoint));
+            if (!enable_only)
+                select_program(client, s, program_number, rest, stop);
+            enable_auto_mode(client, s, rest, stop, true);
+            client.close();
+        });
     });
 }
 
@@ -200,11 +269,14 @@ void prepare(const QString& settings_file, std::stop_token stop) {
     const PlcConfig config = settings.value_or(PlcConfig{});
     guarded([&] {
         const CallSettings s = call_settings_of(config);
-        McClient client;
-        connect(client, s.endpoint, stop);
-        diag(connected_line(s.endpoint));
-        enable_auto_mode(client, s, stop, false);
-        client.close();
+        Releases rest(s.endpoint);
+        rest.guard([&] {
+            McClient client;
+            connect(client, s.endpoint, stop);
+            diag(connected_line(s.endpoint));
+            enable_auto_mode(client, s, rest, stop, false);
+            client.close();
+        });
     });
 }
 

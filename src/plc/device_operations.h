@@ -2,7 +2,9 @@
 // What the station does to the machine through its PLC. Free functions without state:
 // each opens its own connection and closes it before returning, also on failure. Every
 // wait and every exchange takes the caller's stop token, and TaskInterrupted passes
-// through untouched so that a closing station does not wait for the machine.
+// through untouched so that a closing station does not wait for the machine. A sequence
+// cut short by a stop request first puts back to rest every bit it had set (the start
+// switch, the call and servo-on pulses, manual mode), with short time-outs.
 #include "plc/plc_error.h"
 #include "plc/plc_settings.h"
 
@@ -15,10 +17,6 @@ namespace tolvar {
 // The text of the failure the guarded operations throw after reporting the cause on the
 // diagnostic output.
 inline constexpr const char* plc_connect_error = "connect error";
-
-// The keys of the status snapshot the station polls, in the order it reads them:
-// program_data, started, ready, running, ok, ng, total_cp, p1 ... p20.
-const QStringList& status_snapshot_keys();
 
 // Reads one word from each device named in `registers`, in order, on one connection.
 // A missing ip_address or port, or a port that is not a whole number, throws PlcError

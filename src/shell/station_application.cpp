@@ -2,6 +2,7 @@
 
 #include "shell/crash_report.h"
 #include "shell/file_locations.h"
+#include "shell/view_guard.h"
 
 #include <exception>
 
@@ -28,6 +29,22 @@ void StationApplication::take_crash_path(const std::exception* e) {
     write_crash_report(config_path(QStringLiteral("error.log")), current_exception_message(e),
                        current_exception_report(e));
     exit(0);
+}
+
+void take_crash_path(const std::exception* e) noexcept {
+    try {
+        if (auto* station = dynamic_cast<StationApplication*>(QCoreApplication::instance())) {
+            station->take_crash_path(e);
+            return;
+        }
+        // Without the station's application (a test, a tool): the same report, and the
+        // event loop ends.
+        write_crash_report(config_path(QStringLiteral("error.log")), current_exception_message(e),
+                           current_exception_report(e));
+        QCoreApplication::exit(0);
+    } catch (...) {
+        // Nothing more can be reported than what has been written.
+    }
 }
 
 } // namespace tolvar

@@ -33,7 +33,8 @@ const QString settings_section = QStringLiteral("Settings");
 } // namespace
 
 Tolvar::Tolvar(QObject* parent)
-    : QObject(parent) {
+    : QObject(parent)
+    , keys_(new KeyDispatch(this)) {
     running_instance = this;
     f_ = resource_path(QStringLiteral("static/noto.ttf"));
     use_as_default_font(f_);
@@ -201,15 +202,12 @@ void Tolvar::go_to(const QString& screen_name, const QString& direction) {
     direction_ = direction;
 }
 
-void Tolvar::register_key_handler(KeyHandler handler) {
-    key_handlers_.push_back(std::move(handler));
+void Tolvar::register_key_handler(QObject* owner, KeyHandler handler) {
+    keys_->add(owner, std::move(handler));
 }
 
 bool Tolvar::dispatch_key(int key, const QString& codepoint, const QStringList& modifiers) {
-    bool handled = false;
-    for (auto it = key_handlers_.rbegin(); it != key_handlers_.rend(); ++it)
-        handled = (*it)(key, codepoint, modifiers) || handled;
-    return handled;
+    return keys_->dispatch(key, codepoint, modifiers);
 }
 
 } // namespace tolvar

@@ -2,6 +2,7 @@
 // The application object: the state that every screen shares (settings, catalogue,
 // language table, the hand-over values between screens), the screen manager's current
 // screen, and the task runner that owns every background thread.
+#include "shell/key_dispatch.h"
 #include "shell/product_record.h"
 #include "shell/task_runner.h"
 
@@ -100,11 +101,9 @@ public:
     SelectCategoryScreen* select_category() const { return select_category_; }
     ProductScreen* products_screen() const { return products_screen_; }
 
-    // Window-wide key handlers: the latest registered is asked first; every handler is
-    // asked; the key counts as handled when any of them handled it.
-    using KeyHandler =
-        std::function<bool(int key, const QString& codepoint, const QStringList& modifiers)>;
-    void register_key_handler(KeyHandler handler);
+    // Window-wide key handlers (KeyDispatch): a handler leaves when its owner is destroyed.
+    using KeyHandler = KeyDispatch::KeyHandler;
+    void register_key_handler(QObject* owner, KeyHandler handler);
     bool dispatch_key(int key, const QString& codepoint, const QStringList& modifiers);
 
     TaskRunner& tasks() { return tasks_; }
@@ -136,7 +135,7 @@ private:
     ImageLoaderScreen* image_loader_ = nullptr;
     SelectCategoryScreen* select_category_ = nullptr;
     ProductScreen* products_screen_ = nullptr;
-    std::vector<KeyHandler> key_handlers_;
+    KeyDispatch* keys_;
     TaskRunner tasks_;
 };
 

@@ -37,19 +37,24 @@ void CheckpointRow::update_items(std::optional<QList<int>> p_values, std::option
     for (int i = 0; i < size; ++i) {
         if (!running_) {
             colors_[i] = grey;
-        } else if (passed(i) && !green.contains(i)) {
+        } else if (passed(i) && !green_.contains(i)) {
             colors_[i] = green_colour;
-            green.append(i);
+            green_.append(i);
             if (redraw_)
                 redraw_();
-        } else if (green.contains(i)) {
+        } else if (green_.contains(i)) {
             colors_[i] = green_colour;
-        } else if (!red.contains(i)) {
+        } else if (!red_.contains(i)) {
             colors_[i] = red_colour;
-            red.append(i);
+            red_.append(i);
         }
     }
     emit changed();
+}
+
+void CheckpointRow::reset_run() {
+    green_.clear();
+    red_.clear();
 }
 
 QVariantList CheckpointRow::indicators() const {

@@ -44,8 +44,11 @@ public:
     void update_items(std::optional<QList<int>> p_values = std::nullopt,
                       std::optional<bool> running = std::nullopt);
 
-    QList<int> green;
-    QList<int> red;
+    // The indicators (from 0) in the order they turned green, and those shown red.
+    const QList<int>& green() const { return green_; }
+    const QList<int>& red() const { return red_; }
+    // Forgets the run: the next update colours every indicator afresh.
+    void reset_run();
 
 signals:
     void changed();
@@ -58,6 +61,8 @@ private:
     bool running_;
     QList<QColor> colors_;
     std::function<void()> redraw_;
+    QList<int> green_;
+    QList<int> red_;
 };
 
 CheckpointRow* create_checkpoint_row(QObject* sc, int n, const QList<int>& p_values, bool running,

@@ -1,15 +1,15 @@
 #include "screens/image_loader/image_loader_screen.h"
 
 #include "screens/image_loader/program_text.h"
+#include "shell/debouncer.h"
 #include "shell/diagnostics.h"
-#include "shell/interruptible_wait.h"
 #include "shell/task_runner.h"
 #include "shell/tolvar.h"
+#include "shell/view_guard.h"
 #include "widgets/qr_code.h"
 #include "widgets/qr_image_provider.h"
 #include "widgets/zoomable_image.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
@@ -26,25 +26,34 @@ constexpr int key_down = 274;
 
 const char* const image_extensions[] = {".png", ".PNG", ".jpg", ".JPG", ".jpeg", ".JPEG"};
 
-double now_seconds() {
-    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-}
-
 } // namespace
 
 ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* parent)
     : QObject(parent)
     , app_(app)
-    , name_(name) {
-    app_->register_key_handler([this](int key, const QString& codepoint, const QStringList& mods) {
-        return on_key_down(key, codepoint, mods);
-    });
-    app_->tasks().start([this](std::stop_token stop) { load_plc_stats(stop); });
+    , name_(name)
+    , popups_(new PopupSlot(this))
+    , monitor_(new RunMonitor(app, popups_,
+                              {[this](int program) { take_over_program(program); },
+                               [this] { show_checkpoints_pos(monitor_->prg()); },
+                               [this] { celebration_->run_fireworks(); }},
+                              this))
+    , program_call_(new ProgramCall(app, monitor_, popups_, this))
+    , settings_dialog_(new SettingsDialog(this))
+    , mark_tools_(new MarkTools(this))
+    , celebration_(new Celebration(this))
+    , search_(new Debouncer([this](const QString& text) { filter_products(text); }, this)) {
+    app_->register_key_handler(this,
+                               [this](int key, const QString& codepoint, const QStringList& mods) {
+                                   return on_key_down(key, codepoint, mods);
+                               });
+    app_->tasks().start([this](std::stop_token stop) { monitor_->load_plc_stats(stop); });
 }
 
 ImageLoaderScreen::~ImageLoaderScreen() = default;
 
 void ImageLoaderScreen::set_image_name(const QString& text) {
+    // Also a property the view writes: nothing here can fail.
     if (image_name_ == text)
         return;
     image_name_ = text;
@@ -59,25 +68,27 @@ void ImageLoaderScreen::set_product_name(const QString& text) {
 // ---- entering the screen and its texts -------------------------------------------------
 
 bool ImageLoaderScreen::on_enter() {
-    update_language();
-    emit focus_entry_requested();
-    if (auto program = app_->current_program(); program && !program->isEmpty())
-        set_image_name(*program);
-    if (!image_name_.isEmpty()) {
-        try {
-            load_image(false);
-        } catch (const std::exception& e) {
-            diag(QString::fromUtf8(e.what()));
+    return for_view([this] {
+        update_language();
+        emit focus_entry_requested();
+        if (auto program = app_->current_program(); program && !program->isEmpty())
+            set_image_name(*program);
+        if (!image_name_.isEmpty()) {
+            try {
+                load_image(false);
+            } catch (const std::exception& e) {
+                diag(QString::fromUtf8(e.what()));
+            }
         }
-    }
-    const auto& products = app_->products();
-    if (!products) {
-        diag(QStringLiteral("No product catalogue has been read"));
-    } else if (!products->isEmpty()) {
-        l_ = int(products->size());
-        show_title();
-    }
-    return true;
+        const auto& products = app_->products();
+        if (!products) {
+            diag(QStringLiteral("No product catalogue has been read"));
+        } else if (!products->isEmpty()) {
+            l_ = int(products->size());
+            show_title();
+        }
+        return true;
+    });
 }
 
 // The title bar: the catalogue size after the `total_product` text, in the station's font.
@@ -88,16 +99,18 @@ void ImageLoaderScreen::show_title() {
 }
 
 void ImageLoaderScreen::update_language() {
-    try {
-        hint_text_ = app_->get_lang(QStringLiteral("hint_text"));
-        emit texts_changed();
-        empty_image_box();
-        btn_load_text_ = app_->get_lang(QStringLiteral("button_text"));
-        show_title();
-    } catch (const std::exception& e) {
-        emit texts_changed();
-        diag(QString::fromUtf8(e.what()));
-    }
+    for_view([this] {
+        try {
+            hint_text_ = app_->get_lang(QStringLiteral("hint_text"));
+            emit texts_changed();
+            empty_image_box();
+            btn_load_text_ = app_->get_lang(QStringLiteral("button_text"));
+            show_title();
+        } catch (const std::exception& e) {
+            emit texts_changed();
+            diag(QString::fromUtf8(e.what()));
+        }
+    });
 }
 
 // ---- keys ---------------------------------------------------------------------------------
@@ -108,9 +121,9 @@ bool ImageLoaderScreen::on_key_down(int key, const QString&, const QStringList& 
         if (modifier.contains(QStringLiteral("ctrl"))) {
             diag(QStringLiteral("Ctrl+Enter triggered"));
             plc_run();
-        } else if (popup_open_) {
+        } else if (popup_open()) {
             dismiss_popup();
-        } else if (!dialog_open_) {
+        } else if (!dialog_open()) {
             load_image(true);
         }
         return true;
@@ -131,24 +144,25 @@ bool ImageLoaderScreen::on_key_down(int key, const QString&, const QStringList& 
 // ---- stepping the program number ------------------------------------------------------
 
 void ImageLoaderScreen::increment_number() {
-    if (image_name_.isEmpty()) {
-        set_image_name(QStringLiteral("1"));
-    } else if (auto value = parse_whole_number(image_name_)) {
-        set_image_name(QString::number(*value + 1));
-    } else {
-        return; // not a whole number: nothing to step
-    }
-    QTimer::singleShot(100, this, [this] { load_image(false); });
+    for_view([this] { step_number(+1); });
 }
 
 void ImageLoaderScreen::decrement_number() {
+    for_view([this] { step_number(-1); });
+}
+
+// Up and Down: the next or previous program, looked up 0.1 s later. Down stops at 1, Up
+// at the largest number the entry holds.
+void ImageLoaderScreen::step_number(int step) {
     if (image_name_.isEmpty()) {
         set_image_name(QStringLiteral("1"));
     } else if (auto value = parse_whole_number(image_name_)) {
-        if (*value > 1)
+        if (step > 0 && *value < LLONG_MAX)
+            set_image_name(QString::number(*value + 1));
+        else if (step < 0 && *value > 1)
             set_image_name(QString::number(*value - 1));
     } else {
-        return;
+        return; // not a whole number: nothing to step
     }
     QTimer::singleShot(100, this, [this] { load_image(false); });
 }
@@ -170,6 +184,13 @@ void ImageLoaderScreen::empty_boxes() {
 }
 
 void ImageLoaderScreen::load_image(bool plc) {
+    for_view([this, plc] {
+        lookup(plc);
+        emit lookup_done();
+    });
+}
+
+void ImageLoaderScreen::lookup(bool plc) {
     const QString program = image_name_.trimmed();
     empty_boxes();
     const auto folder = app_->img_directory();
@@ -218,7 +239,7 @@ void ImageLoaderScreen::display(const QString& program, const QString& path, boo
                 QStringLiteral("'%1' is not a program number").arg(program).toStdString());
         defer(this, [this, n = int(*number)] { show_checkpoints_pos(n); });
         if (plc)
-            start_program_call(int(*number));
+            program_call_->start_program_call(int(*number));
     } catch (const std::exception& e) {
         diag(QString::fromUtf8(e.what()));
         show_popup(QStringLiteral("Failed to load image: %1").arg(program));
@@ -226,28 +247,27 @@ void ImageLoaderScreen::display(const QString& program, const QString& path, boo
 }
 
 void ImageLoaderScreen::picture_failed() {
-    if (!image_box_content_)
-        return;
-    diag(QStringLiteral("%1: the picture could not be decoded")
-             .arg(image_box_content_->source_path()));
-    show_popup(QStringLiteral("Failed to load image: %1").arg(image_box_content_->product_id()));
+    for_view([this] {
+        if (!image_box_content_)
+            return;
+        diag(QStringLiteral("%1: the picture could not be decoded")
+                 .arg(image_box_content_->source_path()));
+        show_popup(
+            QStringLiteral("Failed to load image: %1").arg(image_box_content_->product_id()));
+    });
 }
 
 // ---- debounced search and the catalogue filter ----------------------------------------
 
 void ImageLoaderScreen::searching(const QString& text, double delay) {
-    const double started = now_seconds();
-    typing_time_.store(started);
-    app_->tasks().start([this, text, delay](std::stop_token stop) {
-        if (!wait_for(stop, std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                std::chrono::duration<double>(delay))))
-            return;
-        if (now_seconds() - typing_time_.load() > delay - 0.001)
-            defer(this, [this, text] { filter_products(text); });
-    });
+    for_view([&] { search_->request(text, std::chrono::milliseconds(qRound64(delay * 1000))); });
 }
 
 void ImageLoaderScreen::filter_products(const QString& search_text) {
+    for_view([&] { match_program(search_text); });
+}
+
+void ImageLoaderScreen::match_program(const QString& search_text) {
     const auto& products = app_->products();
     if (!products) {
         diag(QStringLiteral("No product catalogue has been read"));
@@ -272,42 +292,20 @@ void ImageLoaderScreen::filter_products(const QString& search_text) {
     load_image(false);
 }
 
-// ---- popups and dialogs -------------------------------------------------------------------
+// ---- the status monitor's take-over and the marks ------------------------------------
 
-void ImageLoaderScreen::show_popup(const QString& message, bool show_btn) {
-    defer(this, [this, message, show_btn] {
-        if (popup_open_)
-            return; // one popup at a time: a later message is dropped
-        popup_message_ = message;
-        popup_show_btn_ = show_btn;
-        popup_open_ = true;
-        emit popup_changed();
-    });
+void ImageLoaderScreen::take_over_program(int program) {
+    set_image_name(QString::number(program));
+    load_image(false);
+    diag(QStringLiteral("image loaded using plc program"));
+    defer(this, [this, program] { show_checkpoints_pos(program); });
 }
 
-void ImageLoaderScreen::dismiss_popup() {
-    defer(this, [this] { popup_closed_by_view(); });
-}
-
-void ImageLoaderScreen::popup_closed_by_view() {
-    if (!popup_open_)
+void ImageLoaderScreen::show_checkpoints_pos(std::optional<int> prg) {
+    if (!zoomable_image_ || !mark_tools_->eye_open())
         return;
-    popup_open_ = false;
-    emit popup_changed();
-}
-
-void ImageLoaderScreen::open_dialog() {
-    dialog_open_ = true;
-    emit dialog_changed();
-}
-
-void ImageLoaderScreen::dismiss_dialog() {
-    defer(this, [this] {
-        if (!dialog_open_)
-            return;
-        dialog_open_ = false;
-        emit dialog_changed();
-    });
+    const CheckpointRow* row = monitor_->checkpoint_row();
+    zoomable_image_->check_position(prg, row ? row->green() : QList<int>());
 }
 
 } // namespace tolvar

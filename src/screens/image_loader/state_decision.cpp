@@ -2,28 +2,18 @@
 
 namespace tolvar {
 
-std::optional<StatusSnapshot> StatusSnapshot::from_words(const std::vector<int>& words) {
-    if (words.size() != 27)
-        return std::nullopt;
-    StatusSnapshot s;
-    s.program = words[0];
-    s.started = words[1];
-    s.ready = words[2];
-    s.running = words[3];
-    s.ok = words[4];
-    s.ng = words[5];
-    s.total = words[6];
-    for (int i = 0; i < 20; ++i)
-        s.p[size_t(i)] = words[size_t(7 + i)];
-    return s;
-}
-
 std::optional<RunState> decide_state(RunState s, std::optional<RunState> l,
                                      const StatusSnapshot& snap) {
     if (is_guarded(s))
         return std::nullopt;
-    const bool after_run =
-        l && (*l == RunState::running || *l == RunState::ok || *l == RunState::ng);
+    // After a run: "running", "ok" or "ng" was in force at the result before, or a run's
+    // verdict is in force now. The second half keeps the verdict steady when the state in
+    // force was set to "normal" in between (a start request that the machine did not
+    // follow): without it "OK!" and "Waiting..." would take turns every second.
+    const auto is_run = [](RunState r) {
+        return r == RunState::running || r == RunState::ok || r == RunState::ng;
+    };
+    const bool after_run = (l && is_run(*l)) || s == RunState::ok || s == RunState::ng;
     if (snap.running == 1 || snap.running == 3)
         return RunState::running;
     if (snap.running == 0 && snap.ng != 1 && snap.ok != 1)

@@ -88,32 +88,83 @@ private slots:
         QVERIFY(seconds_between(writes[1], writes[2]) >= 0.045);
     }
 
-    void closing_during_a_call_ends_promptly() {
+    // Closing the station mid-call puts every bit the call had set back to rest, whatever
+    // step the call was in, and does not wait for the rest of the call.
+    void closing_during_a_call_releases_the_machine_data() {
+        QTest::addColumn<int>("after_ms");
+        QTest::newRow("in manual mode") << 1000;
+        QTest::newRow("at the call pulse") << 1500;
+        QTest::newRow("in auto mode") << 3000;
+    }
+    void closing_during_a_call_releases_the_machine() {
+        QFETCH(int, after_ms);
         MonitorFixture f;
         start(f);
         look_up_with_plc_call(f);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.writes().isEmpty(), 3000); // the call is under way
+        QTest::qWait(after_ms);
+        QVERIFY(!f.writes().isEmpty()); // the call is under way
         QElapsedTimer closing;
         closing.start();
         f.screen.app.reset();
-        // The call still had more than two seconds of waits ahead of it.
         QVERIFY2(closing.elapsed() < 1500, qPrintable(QString::number(closing.elapsed())));
         QVERIFY(!f.diag.lines().join('\n').contains("Called prg"));
+        QCOMPARE(f.plc.sim.device(f.device("manual_mode")), 1);
+        QCOMPARE(f.plc.sim.device(f.device("call_btn")), 0);
+        QCOMPARE(f.plc.sim.device(f.device("servo_on")), 0);
+        QCOMPARE(f.writes().last(), QString("M100=1"));
     }
 
-    void unreachable_plc_leaves_the_call_state() {
+    // A refused call leaves the screen as it was before it: the next Enter calls the
+    // program in full, and the operator is told.
+    void failed_call_is_not_counted() {
+        MonitorFixture f;
+        start(f);
+        plcsim::Faults refusing;
+        refusing.end_code = 0xC059;
+        f.plc.sim.set_faults(refusing);
+        look_up_with_plc_call(f);
+        QTRY_COMPARE_WITH_TIMEOUT(f.s().popup_message(), f.screen.app->get_lang("plc_error"), 4000);
+        QVERIFY(f.s().popup_show_btn());
+        QCOMPARE(f.s().prg(), std::optional<int>(0));
+        QCOMPARE(f.s().load_state(), RunState::normal);
+        QVERIFY(!f.diag.lines().join('\n').contains("Called prg"));
+
+        f.plc.sim.set_faults({});
+        f.s().dismiss_popup();
+        f.plc.sim.clear_log();
+        look_up_with_plc_call(f);
+        QTRY_VERIFY_WITH_TIMEOUT(f.diag.contains("Called prg: 12"), 6000);
+        QVERIFY(f.writes().contains("D100=12"));
+        QCOMPARE(f.plc.sim.device(f.device("program_data")), 12);
+    }
+
+    void unreachable_plc_fails_the_call() {
         MonitorFixture f;
         PlcConfig config = f.plc.config;
         config["port"] = QString::number(unused_port());
         start(f, config);
         look_up_with_plc_call(f);
         QTRY_COMPARE(f.s().load_state(), RunState::calling);
-        QTRY_COMPARE_WITH_TIMEOUT(f.s().prg(), std::optional<int>(12), 3000);
-        QTest::qWait(2500);
+        QTRY_COMPARE_WITH_TIMEOUT(f.s().popup_message(), f.screen.app->get_lang("plc_error"), 6000);
+        QVERIFY(f.s().popup_show_btn());
         QVERIFY(!f.diag.lines().join('\n').contains("Called prg"));
-        QCOMPARE(f.s().load_state(), RunState::calling);
-        QVERIFY(f.s().popup_open());
-        QCOMPARE(f.s().popup_message(), QString("Calling PLC program..."));
+        QCOMPARE(f.s().load_state(), RunState::normal);
+        QCOMPARE(f.s().prg(), std::nullopt);
+    }
+
+    // A second Enter during a call waits for it: the calls never interleave on the wire.
+    void calls_run_one_at_a_time() {
+        MonitorFixture f;
+        start(f);
+        look_up_with_plc_call(f);
+        QTest::qWait(100);
+        look_up_with_plc_call(f); // the same program: its enable-only call comes after
+        QTRY_COMPARE_WITH_TIMEOUT(f.s().load_state(), RunState::already_called, 9000);
+        QCOMPARE(f.writes(), QStringList({"M100=0", "D100=12", "M101=1", "M101=0", "M100=1",
+                                          "M103=1", "M103=0", "M100=1", "M103=1", "M103=0"}));
+        const auto writes = f.plc.writes();
+        QCOMPARE(writes[6].connection, writes[0].connection);
+        QVERIFY(writes[7].connection != writes[0].connection);
     }
 };
 

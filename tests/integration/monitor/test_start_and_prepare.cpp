@@ -29,6 +29,73 @@ private slots:
         QVERIFY(writes[0].connection != writes[1].connection);
     }
 
+    // Two start requests give two pulses, each whole, with the switch low in between.
+    void start_requests_give_a_pulse_each() {
+        MonitorFixture f;
+        f.start();
+        QTRY_VERIFY_WITH_TIMEOUT(f.s().prg() == 0, 3000);
+        f.plc.sim.clear_log();
+        f.s().plc_run();
+        QTest::qWait(300);
+        f.s().plc_run();
+        QTRY_COMPARE_WITH_TIMEOUT(f.writes().size(), qsizetype(4), 6000);
+        QCOMPARE(f.writes(), QStringList({"M104=1", "M104=0", "M104=1", "M104=0"}));
+        const auto writes = f.plc.writes();
+        QVERIFY(seconds_between(writes[0], writes[1]) >= 0.95);
+        QVERIFY(seconds_between(writes[1], writes[2]) >= 0.15);
+        QVERIFY(seconds_between(writes[2], writes[3]) >= 0.95);
+    }
+
+    void closing_during_the_start_pulse_releases_the_switch() {
+        MonitorFixture f;
+        f.start();
+        QTRY_VERIFY_WITH_TIMEOUT(f.s().prg() == 0, 3000);
+        f.plc.sim.clear_log();
+        f.s().plc_run();
+        QTest::qWait(1500);
+        QCOMPARE(f.plc.sim.device(f.device("sw")), 1);
+        f.screen.app.reset();
+        QCOMPARE(f.plc.sim.device(f.device("sw")), 0);
+        QCOMPARE(f.writes(), QStringList({"M104=1", "M104=0"}));
+    }
+
+    void failed_start_pulse_says_so() {
+        MonitorFixture f;
+        PlcConfig config = f.plc.config;
+        config["port"] = QString::number(unused_port());
+        f.start(config);
+        f.s().plc_run();
+        QTRY_COMPARE(f.s().popup_message(), QString("Start running..."));
+        QTRY_COMPARE_WITH_TIMEOUT(f.s().popup_message(), f.screen.app->get_lang("plc_error"), 6000);
+        QVERIFY(f.s().popup_show_btn());
+        QCOMPARE(f.s().load_state(), RunState::normal);
+    }
+
+    // A start request after a finished run that the machine does not follow (it is not
+    // ready) leaves the verdict standing: "OK!" does not take turns with "Waiting...".
+    void verdict_stays_after_a_start_not_followed() {
+        plcsim::MachineOptions machine;
+        machine.total_cp = 2;
+        machine.step = std::chrono::milliseconds(1000); // the run is seen by two polls or more
+        MonitorFixture f(machine);
+        f.screen.add_image("12.png");
+        f.start();
+        f.s().set_image_name("12");
+        f.s().load_image(true);
+        QTRY_COMPARE_WITH_TIMEOUT(f.s().load_state(), RunState::ready, 9000);
+        f.s().plc_run();
+        QTRY_COMPARE_WITH_TIMEOUT(f.s().btn_run_text(), QString("OK!"), 12000);
+        QTest::qWait(1500);
+        f.s().plc_run();
+        QStringList looks;
+        for (int i = 0; i < 35; ++i) {
+            QTest::qWait(100);
+            looks << f.s().btn_run_text();
+        }
+        looks.removeDuplicates();
+        QCOMPARE(looks, QStringList{"OK!"});
+    }
+
     void start_request_without_plc_settings_sends_nothing() {
         MonitorFixture f;
         f.screen.start(); // no plc.ini

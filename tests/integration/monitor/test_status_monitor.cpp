@@ -51,18 +51,19 @@ private slots:
         f.screen.add_image("512.png");
         f.start();
         int celebrations = 0;
-        connect(&f.s(), &ImageLoaderScreen::fireworks_requested, this, [&] { ++celebrations; });
+        connect(f.s().celebration(), &Celebration::fireworks_requested, this,
+                [&] { ++celebrations; });
         f.s().set_image_name("512");
         f.s().load_image(true);
         QTRY_COMPARE_WITH_TIMEOUT(f.s().btn_run_text(), QString("Ready to Run"), 9000);
         f.s().plc_run();
         QTRY_COMPARE_WITH_TIMEOUT(f.s().btn_run_color(), QString("orange"), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(f.s().checkpoint_row()->green.size() >= 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.s().checkpoint_row()->green().size() >= 1, 5000);
         QCOMPARE(f.s().checkpoint_row()->colors()[0], CheckpointRow::green_colour);
         QTRY_COMPARE_WITH_TIMEOUT(f.s().btn_run_text(), QString("OK!"), 8000);
         QTRY_COMPARE_WITH_TIMEOUT(celebrations, 1, 3000);
         QCOMPARE(f.s().checkpoint_row()->colors()[0], CheckpointRow::grey);
-        QVERIFY(f.s().checkpoint_row()->green.isEmpty());
+        QVERIFY(f.s().checkpoint_row()->green().isEmpty());
         QTest::qWait(1500);
         QCOMPARE(celebrations, 1);
         QCOMPARE(f.s().btn_run_text(), QString("OK!"));

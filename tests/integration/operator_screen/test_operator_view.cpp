@@ -47,6 +47,8 @@ private slots:
         QCOMPARE(f.shown_file(), QString("512.png"));
         QTRY_COMPARE(item(window, "setup_picture")->property("status").toInt(), 1); // Ready
         QVERIFY(!item(window, "qr_picture")->property("source").toString().isEmpty());
+        // Enter asked for a program call, which fails without PLC settings.
+        QTRY_COMPARE(f.screen().popup_message(), f.app->get_lang("plc_error"));
 
         // A click outside the popup closes it and empties the slot.
         f.screen().show_popup("message");

@@ -1,6 +1,7 @@
 // A whole job through the station's operations against the simulated machine, and a
 // station that closes in the middle of a program call.
 #include "plc/device_operations.h"
+#include "plc/status_snapshot.h"
 #include "plc_test_support.h"
 #include "shell/diagnostics.h"
 #include "shell/interruptible_wait.h"
@@ -69,6 +70,7 @@ private slots:
         QCOMPARE(s["p4"], 0);
     }
 
+    // A stop in the middle of a call ends it at once, and manual mode goes back to auto.
     void closing_the_station_interrupts_a_call() {
         SimulatedPlc plc;
         DiagnosticCapture diagnostics;
@@ -81,7 +83,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(TaskInterrupted,
                                  calling_program(plc.config, 7, false, stop.get_token()));
         QVERIFY(std::chrono::steady_clock::now() - begin < 900ms); // before the 1 s wait ended
-        QCOMPARE(write_summary(plc.writes()), QStringList{"M100=0"});
+        QCOMPARE(write_summary(plc.writes()), QStringList({"M100=0", "M100=1"}));
         for (const QString& line : diagnostics.lines())
             QVERIFY(!line.startsWith("Lỗi"));
     }

@@ -1,5 +1,6 @@
 // The station's reads, writes, start pulse and preparation against the simulated PLC.
 #include "plc/device_operations.h"
+#include "plc/status_snapshot.h"
 #include "plc_test_support.h"
 #include "shell/diagnostics.h"
 

@@ -44,8 +44,8 @@ private slots:
         Row r;
         r.row.update_items(values({0}), true);
         QCOMPARE(r.redraws, 1);
-        QCOMPARE(r.row.green, QList<int>{0});
-        QCOMPARE(r.row.red.size(), 19);
+        QCOMPARE(r.row.green(), QList<int>{0});
+        QCOMPARE(r.row.red().size(), 19);
         QCOMPARE(r.row.colors()[0], CheckpointRow::green_colour);
         QCOMPARE(r.row.colors()[1], CheckpointRow::red_colour);
         r.row.update_items(values({0}), true);
@@ -62,7 +62,7 @@ private slots:
         QCOMPARE(r.row.colors()[2], CheckpointRow::green_colour);
         r.row.update_items(values({2, 5, 7}), true);
         QCOMPARE(r.redraws, 3);
-        QCOMPARE(r.row.green, (QList<int>{2, 5, 7}));
+        QCOMPARE(r.row.green(), (QList<int>{2, 5, 7}));
     }
 
     void value_forms_data() {
@@ -83,8 +83,8 @@ private slots:
         Row r;
         r.row.set_n(3);
         r.row.update_items(given, true);
-        QCOMPARE(r.row.green.size(), greens);
-        QCOMPARE(r.row.red.size(), reds);
+        QCOMPARE(r.row.green().size(), greens);
+        QCOMPARE(r.row.red().size(), reds);
         QCOMPARE(r.redraws, greens);
     }
 
@@ -93,7 +93,7 @@ private slots:
         r.row.update_items(values({1}), true);
         r.row.update_items(values({1, 2}), false);
         QCOMPARE(r.row.colors(), QList<QColor>(20, CheckpointRow::grey));
-        QCOMPARE(r.row.green, QList<int>{1});
+        QCOMPARE(r.row.green(), QList<int>{1});
         QCOMPARE(r.redraws, 1);
     }
 };

@@ -48,6 +48,9 @@ private slots:
         row("ok and ng together", S::running, S::running, snap(0, 2, 1, 1), S::ok);
         row("ng cleared after ng: ok", S::ng, S::ng, snap(0, 2, 0, 0), S::ok);
         row("ok stays", S::ok, S::ok, snap(31, 2, 0, 0), S::ok);
+        // A start request sets "normal" for an instant; the machine did not start.
+        row("ok in force after a start not followed", S::ok, S::normal, snap(31, 2, 1, 0), S::ok);
+        row("ng in force after a start not followed", S::ng, S::normal, snap(31, 2, 0, 1), S::ng);
         row("ok without a run before, ready", S::normal, S::normal, snap(31, 2, 1, 0), S::ready);
         row("ok without a run before", S::normal, none, snap(30, 2, 1, 0), S::normal);
         row("ready 31", S::normal, none, snap(31, 2, 0, 0), S::ready);

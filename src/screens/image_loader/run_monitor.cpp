@@ -1,27 +1,34 @@
-// The status monitor of the operator screen: reads the machine's status once a second off
-// the UI thread and, on the UI thread, takes over the PLC's program, chooses the run
-// button's state, feeds the checkpoint row and starts the celebration.
+#include "screens/image_loader/run_monitor.h"
+
 #include "plc/device_operations.h"
-#include "screens/image_loader/image_loader_screen.h"
+#include "plc/status_snapshot.h"
+#include "screens/image_loader/popup_slot.h"
 #include "screens/image_loader/state_decision.h"
 #include "shell/diagnostics.h"
 #include "shell/interruptible_wait.h"
+#include "shell/task_runner.h"
 #include "shell/tolvar.h"
 
 #include <QTimer>
 
 namespace tolvar {
 
-std::optional<PlcConfig> ImageLoaderScreen::read_plc_config() {
+RunMonitor::RunMonitor(Tolvar* app, PopupSlot* popups, Hooks hooks, QObject* parent)
+    : QObject(parent)
+    , app_(app)
+    , popups_(popups)
+    , hooks_(std::move(hooks)) {}
+
+std::optional<PlcConfig> RunMonitor::read_plc_config() {
     std::optional<PlcConfig> config = read_plc_settings(app_->plc_setting_file());
     if (!config) {
         diag(QStringLiteral("no plc setting"));
-        show_popup(QStringLiteral("No PLC setting."), true);
+        popups_->show_popup(QStringLiteral("No PLC setting."), true);
     }
     return config;
 }
 
-void ImageLoaderScreen::load_plc_stats(std::stop_token) {
+void RunMonitor::load_plc_stats(std::stop_token) {
     const std::optional<PlcConfig> config = read_plc_config();
     if (!config)
         return;
@@ -30,12 +37,21 @@ void ImageLoaderScreen::load_plc_stats(std::stop_token) {
         generate_checkpoint(total_cp_, QList<int>(total_cp_, 0), false);
         auto* tick = new QTimer(this);
         tick->setInterval(1000);
-        connect(tick, &QTimer::timeout, this, &ImageLoaderScreen::check);
+        connect(tick, &QTimer::timeout, this, &RunMonitor::check);
         tick->start();
     });
 }
 
-void ImageLoaderScreen::check() {
+void RunMonitor::generate_checkpoint(int n, const QList<int>& p_values, bool running) {
+    delete checkpoint_row_;
+    checkpoint_row_ = create_checkpoint_row(this, n, p_values, running, [this] {
+        defer(this, [this] { hooks_.redraw_marks(); });
+    });
+    checkpoint_row_->reset_run();
+    emit checkpoint_row_changed();
+}
+
+void RunMonitor::check() {
     // One read at a time: a slow or unreachable PLC costs one connection attempt, not a
     // growing pile of them.
     if (read_in_flight_)
@@ -44,7 +60,7 @@ void ImageLoaderScreen::check() {
     read_plc_async();
 }
 
-void ImageLoaderScreen::read_plc_async() {
+void RunMonitor::read_plc_async() {
     app_->tasks().start([this, config = plc_config_](std::stop_token stop) {
         std::optional<std::vector<int>> stts;
         QString error;
@@ -70,8 +86,8 @@ void ImageLoaderScreen::read_plc_async() {
     });
 }
 
-void ImageLoaderScreen::update_plc_ui(const std::optional<std::vector<int>>& stts,
-                                      const QString& error) {
+void RunMonitor::update_plc_ui(const std::optional<std::vector<int>>& stts,
+                               const QString& error) {
     std::optional<StatusSnapshot> snapshot =
         stts ? StatusSnapshot::from_words(*stts) : std::nullopt;
     if (!error.isEmpty() || !snapshot) {
@@ -83,7 +99,7 @@ void ImageLoaderScreen::update_plc_ui(const std::optional<std::vector<int>>& stt
     if (const auto program = prg_.load(); !program || *program == 0) {
         prg_.store(s.program);
         if (s.program != 0)
-            take_over_program(s.program);
+            hooks_.take_over(s.program);
     }
     total_cp_ = s.total;
 
@@ -96,24 +112,15 @@ void ImageLoaderScreen::update_plc_ui(const std::optional<std::vector<int>>& stt
     if (checkpoint_row_) {
         checkpoint_row_->set_n(total_cp_);
         checkpoint_row_->update_items(QList<int>(s.p.begin(), s.p.end()), running);
-        if (!running) {
-            checkpoint_row_->green.clear();
-            checkpoint_row_->red.clear();
-        }
+        if (!running)
+            checkpoint_row_->reset_run();
     }
     if (state_in_force == RunState::ok && state_before == RunState::running)
-        defer(this, [this] { run_fireworks(); });
+        defer(this, [this] { hooks_.celebrate(); });
     last_state_ = state_in_force;
 }
 
-void ImageLoaderScreen::take_over_program(int program) {
-    set_image_name(QString::number(program));
-    load_image(false);
-    diag(QStringLiteral("image loaded using plc program"));
-    defer(this, [this, program] { show_checkpoints_pos(program); });
-}
-
-void ImageLoaderScreen::queue_state_function(RunState state) {
+void RunMonitor::queue_state_function(RunState state) {
     switch (state) {
     case RunState::running:
         return running_state();
@@ -132,13 +139,13 @@ void ImageLoaderScreen::queue_state_function(RunState state) {
 
 // ---- the state functions: each is a deferred call --------------------------------------
 
-void ImageLoaderScreen::apply_state(RunState state, const QString& color, const QString& text) {
+void RunMonitor::apply_state(RunState state, const QString& color, const QString& text) {
     load_state_.store(state);
     set_run_button(color, text);
-    dismiss_popup();
+    popups_->dismiss_popup();
 }
 
-void ImageLoaderScreen::set_run_button(const QString& color, const QString& text) {
+void RunMonitor::set_run_button(const QString& color, const QString& text) {
     if (btn_run_color_ == color && btn_run_text_ == text)
         return; // the same look again every second: nothing to redraw
     btn_run_color_ = color;
@@ -146,40 +153,50 @@ void ImageLoaderScreen::set_run_button(const QString& color, const QString& text
     emit btn_run_changed();
 }
 
-void ImageLoaderScreen::normal_state() {
+void RunMonitor::normal_state() {
     defer(this, [this] {
         apply_state(RunState::normal, QStringLiteral("gray"), QStringLiteral("Waiting..."));
         diag(QStringLiteral("Updating state to: normal"));
     });
 }
 
-void ImageLoaderScreen::ready_state() {
+void RunMonitor::ready_state() {
     defer(this, [this] {
         apply_state(RunState::ready, QStringLiteral("green"),
                     app_->get_lang(QStringLiteral("plc_ready")));
     });
 }
 
-void ImageLoaderScreen::running_state() {
+void RunMonitor::running_state() {
     defer(this, [this] {
         apply_state(RunState::running, QStringLiteral("orange"),
                     app_->get_lang(QStringLiteral("running")));
     });
 }
 
-void ImageLoaderScreen::ok_state() {
+void RunMonitor::ok_state() {
     defer(this,
           [this] { apply_state(RunState::ok, QStringLiteral("green"), QStringLiteral("OK!")); });
 }
 
-void ImageLoaderScreen::ng_state() {
+void RunMonitor::ng_state() {
     defer(this,
           [this] { apply_state(RunState::ng, QStringLiteral("red"), QStringLiteral("NG!")); });
 }
 
-void ImageLoaderScreen::error_state() {
+void RunMonitor::error_state() {
     defer(this, [this] {
         apply_state(RunState::error, QStringLiteral("red"), QStringLiteral("ERROR!"));
+    });
+}
+
+void RunMonitor::calling_state() {
+    defer(this, [this] {
+        popups_->dismiss_popup();
+        load_state_.store(RunState::calling);
+        diag(QStringLiteral("Updating state to: calling"));
+        set_run_button(QStringLiteral("gray"), QStringLiteral("Waiting..."));
+        popups_->show_popup(app_->get_lang(QStringLiteral("plc_calling")), false);
     });
 }
 

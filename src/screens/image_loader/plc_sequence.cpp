@@ -1,0 +1,48 @@
+#include "screens/image_loader/plc_sequence.h"
+
+#include "shell/diagnostics.h"
+#include "shell/interruptible_wait.h"
+#include "shell/task_runner.h"
+
+#include <exception>
+
+namespace tolvar {
+
+void PlcSequence::enqueue(Step step) {
+    std::lock_guard lock(mutex_);
+    waiting_.push_back(std::move(step));
+    if (running_)
+        return; // the task that runs the steps takes it next
+    running_ = true;
+    tasks_.start([this](std::stop_token stop) { run_steps(stop); });
+}
+
+void PlcSequence::run_steps(std::stop_token stop) {
+    for (;;) {
+        Step step;
+        {
+            std::lock_guard lock(mutex_);
+            if (waiting_.empty() || stop.stop_requested()) {
+                running_ = false;
+                waiting_.clear();
+                return;
+            }
+            step = std::move(waiting_.front());
+            waiting_.pop_front();
+        }
+        try {
+            step(stop);
+        } catch (const TaskInterrupted&) {
+            std::lock_guard lock(mutex_);
+            running_ = false;
+            waiting_.clear();
+            throw;
+        } catch (const std::exception& e) {
+            // A step handles its own failures; one that escapes still leaves the steps
+            // after it to run.
+            diag(QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+} // namespace tolvar

@@ -1,0 +1,43 @@
+#include "screens/image_loader/popup_slot.h"
+
+#include "shell/task_runner.h"
+
+namespace tolvar {
+
+void PopupSlot::show_popup(const QString& message, bool show_btn) {
+    defer(this, [this, message, show_btn] {
+        if (popup_open_)
+            return; // one popup at a time: a later message is dropped
+        popup_message_ = message;
+        popup_show_btn_ = show_btn;
+        popup_open_ = true;
+        emit popup_changed();
+    });
+}
+
+void PopupSlot::dismiss_popup() {
+    defer(this, [this] { popup_closed_by_view(); });
+}
+
+void PopupSlot::popup_closed_by_view() {
+    if (!popup_open_)
+        return;
+    popup_open_ = false;
+    emit popup_changed();
+}
+
+void PopupSlot::open_dialog() {
+    dialog_open_ = true;
+    emit dialog_changed();
+}
+
+void PopupSlot::dismiss_dialog() {
+    defer(this, [this] {
+        if (!dialog_open_)
+            return;
+        dialog_open_ = false;
+        emit dialog_changed();
+    });
+}
+
+} // namespace tolvar

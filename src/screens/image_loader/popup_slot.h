@@ -1,0 +1,50 @@
+#pragma once
+// The operator screen's two message places: at most one message popup and one input
+// dialog. Every message to the operator goes through here.
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace tolvar {
+
+class PopupSlot : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("part of the operator screen")
+    Q_PROPERTY(bool popup_open READ popup_open NOTIFY popup_changed)
+    Q_PROPERTY(QString popup_message READ popup_message NOTIFY popup_changed)
+    Q_PROPERTY(bool popup_show_btn READ popup_show_btn NOTIFY popup_changed)
+    Q_PROPERTY(bool dialog_open READ dialog_open NOTIFY dialog_changed)
+
+public:
+    using QObject::QObject;
+
+    // Any thread; deferred to the UI thread. While a popup is open a further message is
+    // dropped: close the open one first (dismiss_popup), as both are carried out in order.
+    Q_INVOKABLE void show_popup(const QString& message, bool show_btn = true);
+    Q_INVOKABLE void dismiss_popup();
+    Q_INVOKABLE void dismiss_dialog();
+
+    // UI thread. The view closed the popup itself (a click outside it): emptied at once.
+    Q_INVOKABLE void popup_closed_by_view();
+    // UI thread. An input dialog takes the dialog slot.
+    void open_dialog();
+
+    // UI thread.
+    bool popup_open() const { return popup_open_; }
+    QString popup_message() const { return popup_message_; }
+    bool popup_show_btn() const { return popup_show_btn_; }
+    bool dialog_open() const { return dialog_open_; }
+
+signals:
+    void popup_changed();
+    void dialog_changed();
+
+private:
+    bool popup_open_ = false;
+    QString popup_message_;
+    bool popup_show_btn_ = true;
+    bool dialog_open_ = false;
+};
+
+} // namespace tolvar

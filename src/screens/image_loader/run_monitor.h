@@ -1,0 +1,102 @@
+#pragma once
+// The run monitor: keeps the operator screen in step with the machine. Once a second it
+// reads the status snapshot off the UI thread; on the UI thread it takes over the PLC's
+// program when the screen has none, chooses the run-button state and look, feeds the
+// checkpoint row and asks for the celebration when a run has ended good.
+#include "plc/plc_settings.h"
+#include "screens/image_loader/run_state.h"
+#include "widgets/checkpoint_row.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+namespace tolvar {
+
+class PopupSlot;
+class Tolvar;
+
+class RunMonitor : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("part of the operator screen")
+    Q_PROPERTY(QString btn_run_color READ btn_run_color NOTIFY btn_run_changed)
+    Q_PROPERTY(QString btn_run_text READ btn_run_text NOTIFY btn_run_changed)
+    Q_PROPERTY(
+        tolvar::CheckpointRow* checkpoint_row READ checkpoint_row NOTIFY checkpoint_row_changed)
+
+public:
+    // What the monitor asks of the screen around it, always on the UI thread.
+    struct Hooks {
+        std::function<void(int program)> take_over; // show the PLC's program
+        std::function<void()> redraw_marks;         // a checkpoint turned green
+        std::function<void()> celebrate;            // a run ended good
+    };
+
+    RunMonitor(Tolvar* app, PopupSlot* popups, Hooks hooks, QObject* parent = nullptr);
+
+    // Its own background task, once: reads plc.ini, then starts the poll on the UI thread.
+    void load_plc_stats(std::stop_token stop = {});
+    // Any thread. The "plc" section of plc.ini; without one, says so on the diagnostic
+    // output and in the popup "No PLC setting.".
+    std::optional<PlcConfig> read_plc_config();
+
+    // UI thread: the poll tick and the applying of its result.
+    void check();
+    void update_plc_ui(const std::optional<std::vector<int>>& stts, const QString& error);
+
+    // Any thread; each is deferred to the UI thread.
+    void normal_state();
+    void ready_state();
+    void running_state();
+    void ok_state();
+    void ng_state();
+    void error_state();
+    void calling_state();
+
+    // Any thread: whole values, the last write wins.
+    RunState load_state() const { return load_state_.load(); }
+    void set_load_state(RunState state) { load_state_.store(state); }
+    std::optional<int> prg() const { return prg_.load(); }
+    void set_prg(std::optional<int> program) { prg_.store(program); }
+
+    // UI thread.
+    const PlcConfig& plc_config() const { return plc_config_; }
+    void set_plc_config(const PlcConfig& config) { plc_config_ = config; }
+    std::optional<RunState> last_state() const { return last_state_; }
+    int total_cp() const { return total_cp_; }
+    CheckpointRow* checkpoint_row() const { return checkpoint_row_; }
+    void generate_checkpoint(int n, const QList<int>& p_values, bool running);
+    QString btn_run_color() const { return btn_run_color_; }
+    QString btn_run_text() const { return btn_run_text_; }
+
+signals:
+    void btn_run_changed();
+    void checkpoint_row_changed();
+
+private:
+    void read_plc_async();
+    void apply_state(RunState state, const QString& color, const QString& text);
+    void set_run_button(const QString& color, const QString& text);
+    void queue_state_function(RunState state);
+
+    Tolvar* app_;
+    PopupSlot* popups_;
+    Hooks hooks_;
+    PlcConfig plc_config_;
+    std::atomic<RunState> load_state_{RunState::normal};
+    std::optional<RunState> last_state_;
+    AtomicProgram prg_;
+    int total_cp_ = 20;
+    CheckpointRow* checkpoint_row_ = nullptr;
+    QString btn_run_color_ = QStringLiteral("gray");
+    QString btn_run_text_ = QStringLiteral("Waiting...");
+    bool read_in_flight_ = false;
+};
+
+} // namespace tolvar
