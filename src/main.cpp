@@ -26,11 +26,7 @@ int run_station(StationApplication& application) {
     Tolvar app(nullptr);
     diag(QStringLiteral("Application started"));
     QQmlApplicationEngine engine;
-    QQuickWindow* window = build(engine, app);
-    if (!window) {
-        diag(QStringLiteral("The screens' layouts could not be loaded"));
-        return 1;
-    }
+    QQuickWindow* window = build(engine, app); // layouts that fail take the crash path
     // Without a window manager (a kiosk session) maximising does nothing: fill the screen.
     window->setGeometry(window->screen()->availableGeometry());
     window->showMaximized();

@@ -6,21 +6,34 @@
 
 #include <QFontDatabase>
 #include <QIcon>
+#include <QQmlError>
 #include <QQuickStyle>
+#include <stdexcept>
 
 namespace tolvar {
 
-QQuickWindow* build(QQmlApplicationEngine& engine, Tolvar& app) {
+QQuickWindow* build(QQmlApplicationEngine& engine, Tolvar& app, const QUrl& layouts) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QFontDatabase::addApplicationFont(app.icon_font());
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QStringLiteral("qr"), new QrImageProvider);
-    engine.load(QUrl(QStringLiteral("qrc:/Tolvar/qml/Main.qml")));
-    if (engine.rootObjects().isEmpty())
-        return nullptr;
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    QStringList reasons;
+    const auto collecting = QObject::connect(&engine, &QQmlEngine::warnings,
+                                             [&reasons](const QList<QQmlError>& warnings) {
+                                                 for (const QQmlError& w : warnings)
+                                                     reasons << w.toString();
+                                             });
+    engine.load(layouts);
+    QObject::disconnect(collecting);
+    auto* window = engine.rootObjects().isEmpty()
+                       ? nullptr
+                       : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     if (!window)
-        return nullptr;
+        throw std::runtime_error(
+            QStringLiteral("The screens' layouts could not be loaded from %1: %2")
+                .arg(layouts.toString(), reasons.isEmpty() ? QStringLiteral("no window in them")
+                                                           : reasons.join(QStringLiteral("; ")))
+                .toStdString());
     window->setTitle(app.title());
     window->setIcon(QIcon(app.icon()));
     window->setMinimumSize(QSize(1024, 640));

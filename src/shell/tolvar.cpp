@@ -9,6 +9,7 @@
 #include "shell/ini_file.h"
 #include "shell/language_table.h"
 #include "shell/product_catalogue.h"
+#include "shell/view_guard.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -187,19 +188,21 @@ void Tolvar::generate_screen(const QString& screen_name) {
 }
 
 void Tolvar::go_to(const QString& screen_name, const QString& direction) {
-    if (!image_loader_)
-        return; // no screens yet
-    previous_screen_ = current_screen_;
-    current_screen_ = screen_name;
-    emit current_screen_changed();
-    if (screen_name == image_loader_->name())
-        image_loader_->on_enter();
-    else if (screen_name == select_category_->name())
-        select_category_->on_enter();
-    else if (screen_name == products_screen_->name())
-        products_screen_->on_enter();
-    // The fall-out transition has no direction; it is kept for the screens that read it.
-    direction_ = direction;
+    for_view([&] {
+        if (!image_loader_)
+            return; // no screens yet
+        previous_screen_ = current_screen_;
+        current_screen_ = screen_name;
+        emit current_screen_changed();
+        if (screen_name == image_loader_->name())
+            image_loader_->on_enter();
+        else if (screen_name == select_category_->name())
+            select_category_->on_enter();
+        else if (screen_name == products_screen_->name())
+            products_screen_->on_enter();
+        // The fall-out transition has no direction; it is kept for the screens that read it.
+        direction_ = direction;
+    });
 }
 
 void Tolvar::register_key_handler(QObject* owner, KeyHandler handler) {

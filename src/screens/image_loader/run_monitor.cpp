@@ -44,9 +44,8 @@ void RunMonitor::load_plc_stats(std::stop_token) {
 
 void RunMonitor::generate_checkpoint(int n, const QList<int>& p_values, bool running) {
     delete checkpoint_row_;
-    checkpoint_row_ = create_checkpoint_row(this, n, p_values, running, [this] {
-        defer(this, [this] { hooks_.redraw_marks(); });
-    });
+    checkpoint_row_ = create_checkpoint_row(
+        this, n, p_values, running, [this] { defer(this, [this] { hooks_.redraw_marks(); }); });
     checkpoint_row_->reset_run();
     emit checkpoint_row_changed();
 }
@@ -86,8 +85,7 @@ void RunMonitor::read_plc_async() {
     });
 }
 
-void RunMonitor::update_plc_ui(const std::optional<std::vector<int>>& stts,
-                               const QString& error) {
+void RunMonitor::update_plc_ui(const std::optional<std::vector<int>>& stts, const QString& error) {
     std::optional<StatusSnapshot> snapshot =
         stts ? StatusSnapshot::from_words(*stts) : std::nullopt;
     if (!error.isEmpty() || !snapshot) {

@@ -73,6 +73,8 @@ private slots:
                                    << "0" << true;
         QTest::newRow("down on negative") << down << "-3"
                                           << "-3" << true;
+        QTest::newRow("up at the top") << up << "9223372036854775807"
+                                       << "9223372036854775807" << true;
         QTest::newRow("up on a name") << up << "sample"
                                       << "sample" << false;
     }

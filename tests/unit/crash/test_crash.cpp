@@ -1,17 +1,26 @@
 // The crash path of StationApplication. A toolkit application exists once per process, so
 // each crash runs in a child: this program started again with "--child KIND MESSAGE" in a
-// folder of the test's own. The child queues a timer that throws (or raises a fatal signal),
-// runs the event loop and prints what exec() returned and whether the application took the
-// crash path. The parent checks the child's output and the error.log it left.
+// folder of the test's own. The child queues a timer that throws (or raises a fatal signal,
+// or has the view call an operation that fails), runs the event loop and prints what exec()
+// returned and whether the application took the crash path. The parent checks the child's
+// output and the error.log it left.
 #include "shell/crash_report.h"
 #include "shell/file_locations.h"
 #include "shell/station_application.h"
+#include "shell/station_window.h"
+#include "shell/tolvar.h"
+#include "shell/view_guard.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -21,14 +30,76 @@ using namespace tolvar;
 
 namespace {
 
+// An operation of the view's that fails, as a lookup would.
+class FailingOperation : public QObject {
+    Q_OBJECT
+public:
+    explicit FailingOperation(QString message)
+        : message_(std::move(message)) {}
+    // Fails at the fifth call, once the view's handler has been run often enough for the
+    // script engine to compile it to machine code.
+    Q_INVOKABLE void run() {
+        for_view([this] {
+            if (++calls_ == 5)
+                throw std::runtime_error(message_.toStdString());
+        });
+    }
+
+private:
+    QString message_;
+    int calls_ = 0;
+};
+
+// The view calls the failing operation when a control of its window is clicked.
+void call_from_the_view(QQmlEngine& engine, FailingOperation& operation) {
+    engine.rootContext()->setContextProperty("operation", &operation);
+    auto* component = new QQmlComponent(&engine, &engine);
+    component->setData("import QtQuick\n"
+                       "Window { width: 200; height: 200; visible: true\n"
+                       "  MouseArea { anchors.fill: parent; onClicked: operation.run() } }",
+                       QUrl());
+    auto* window = qobject_cast<QQuickWindow*>(component->create());
+    if (!window) {
+        std::printf("view not made: %s\n", qPrintable(component->errorString()));
+        return;
+    }
+    QTimer::singleShot(100, window, [window] {
+        for (int i = 0; i < 5; ++i)
+            QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(50, 50));
+    });
+}
+
+// Builds the station's window from layouts that do not exist, as main does.
+void build_missing_layouts(StationApplication& application) {
+    try {
+        Tolvar app(nullptr);
+        QQmlApplicationEngine engine;
+        build(engine, app, QUrl("qrc:/no/such/Main.qml"));
+        std::printf("the layouts were built\n");
+    } catch (const std::exception& e) {
+        application.take_crash_path(&e);
+    }
+}
+
 int child(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const QByteArray kind = argv[2];
     const QString message = QString::fromUtf8(argv[3]);
     StationApplication application(argc, argv);
-    if (kind == "signal")
+    if (kind == "signal" || kind == "view")
         install_fatal_signal_report(config_path("error.log"));
+    if (kind == "layouts") {
+        build_missing_layouts(application);
+        std::printf("exec returned 0 crashed %d\n", application.crashed() ? 1 : 0);
+        return 0;
+    }
+    QQmlEngine engine;
+    FailingOperation operation(message);
+    if (kind == "view")
+        call_from_the_view(engine, operation);
     QTimer::singleShot(0, &application, [kind, message] {
+        if (kind == "view")
+            return;
         if (kind == "signal")
             std::raise(SIGSEGV);
         if (kind == "std")
@@ -157,6 +228,18 @@ int parent() {
           "per-user error.log starts with the message", text);
     check(!QFile::exists(installed + "/_internal/error.log"), "no resource folder was made");
 
+    // A failure in an operation that the view calls does not unwind into the view: it takes
+    // the crash path, and its cause stays in the report.
+    text = crash("failure under the view", layout, home, dev_log, "view", "lookup failed");
+    check(text.startsWith("lookup failed: \n"), "error.log starts with the view's failure", text);
+    check(!text.contains("Fatal signal"), "no fatal signal followed", text);
+
+    // Layouts that cannot be loaded end the station through the crash path too.
+    text = crash("missing layouts", layout, home, dev_log, "layouts", "");
+    check(text.startsWith("The screens' layouts could not be loaded"),
+          "error.log says the layouts could not be loaded", text);
+    check(text.contains("no/such/Main.qml"), "error.log names the layouts", text);
+
     // A fatal signal leaves a report of the same kind, then ends the process as the signal does.
     const Run signalled = run_child(layout, home, "signal", "");
     check(signalled.exit_code == -1, "the signalled child ended by its signal", signalled.output);
@@ -176,3 +259,5 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     return parent();
 }
+
+#include "test_crash.moc"
