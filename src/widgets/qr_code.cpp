@@ -29,19 +29,30 @@ QImage render(const qrcodegen::QrCode& qr) {
     return image;
 }
 
+// ECI assignment number of UTF-8.
+constexpr long eci_utf8 = 26;
+
+// Plain ASCII texts get the compact segment modes that fit them (digits, alphanumerics);
+// those modes are chosen from a C string, so a text with a NUL byte, and the empty text,
+// are one byte segment instead. Any other text is one byte segment of its UTF-8 bytes
+// after an ECI naming UTF-8: without it many decoders guess Shift JIS for bytes above
+// 0x7F and show short Japanese or Vietnamese texts garbled.
+std::vector<qrcodegen::QrSegment> segments_of(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    const std::vector<std::uint8_t> bytes(utf8.begin(), utf8.end());
+    // UTF-8 is longer than UTF-16 exactly when some character is outside ASCII.
+    if (utf8.size() != text.size())
+        return {qrcodegen::QrSegment::makeEci(eci_utf8), qrcodegen::QrSegment::makeBytes(bytes)};
+    if (text.isEmpty() || utf8.contains('\0'))
+        return {qrcodegen::QrSegment::makeBytes(bytes)};
+    return qrcodegen::QrSegment::makeSegments(utf8.constData());
+}
+
 } // namespace
 
 QImage generate_qr(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    const std::vector<std::uint8_t> bytes(utf8.begin(), utf8.end());
-    // Plain ASCII texts get the compact segment modes that fit them (digits, alphanumerics);
-    // anything else is one byte segment of its UTF-8 bytes.
-    const bool plain_ascii = !text.isEmpty() && utf8.size() == text.size() && !utf8.contains('\0');
-    const std::vector<qrcodegen::QrSegment> segments =
-        !plain_ascii ? std::vector<qrcodegen::QrSegment>{qrcodegen::QrSegment::makeBytes(bytes)}
-                     : qrcodegen::QrSegment::makeSegments(utf8.constData());
     const qrcodegen::QrCode qr = qrcodegen::QrCode::encodeSegments(
-        segments, qrcodegen::QrCode::Ecc::LOW, qrcodegen::QrCode::MIN_VERSION,
+        segments_of(text), qrcodegen::QrCode::Ecc::LOW, qrcodegen::QrCode::MIN_VERSION,
         qrcodegen::QrCode::MAX_VERSION, -1, false);
 
     QByteArray png;

@@ -1,10 +1,12 @@
 // The QR code of a program text: a 10-pixel-per-module picture with a 4-module quiet zone,
-// black on white, that a real decoder (zbarimg) reads back as the same UTF-8 bytes.
+// black on white, that a real decoder (zbarimg) reads back as the same text and the same
+// UTF-8 bytes; ASCII texts keep the symbol they had before non-ASCII ones named UTF-8.
 #include "widgets/qr_code.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <qrcodegen/qrcodegen.hpp>
 
 using namespace tolvar;
 
@@ -23,15 +25,23 @@ int version_of_side(int side) {
     return 0;
 }
 
-// Decodes `image` with zbarimg; `found` tells whether a symbol was found. zbarimg's
-// "binary" mode hands back the symbol's bytes as they are, with no guess of a character set.
-QByteArray decode(const QImage& image, bool* found) {
+// How zbarimg hands back a symbol's content.
+enum class Output {
+    text,  // as text in UTF-8, in the character set the symbol names or zbarimg guesses
+    bytes, // "binary": the symbol's bytes as they are, with no guess of a character set
+};
+
+// Decodes `image` with zbarimg; `found` tells whether a symbol was found.
+QByteArray decode(const QImage& image, Output output, bool* found) {
     QTemporaryDir dir;
     const QString path = dir.filePath("qr.png");
     if (!image.save(path, "PNG"))
         qFatal("could not save %s", qPrintable(path));
+    QStringList arguments{"-q", "--raw"};
+    if (output == Output::bytes)
+        arguments << "-Sbinary";
     QProcess zbar;
-    zbar.start("zbarimg", {"-q", "--raw", "-Sbinary", path});
+    zbar.start("zbarimg", arguments << path);
     if (!zbar.waitForStarted(30000))
         qFatal("zbarimg could not be started (package zbar-tools): %s",
                qPrintable(zbar.errorString()));
@@ -43,6 +53,25 @@ QByteArray decode(const QImage& image, bool* found) {
     if (out.endsWith('\n'))
         out.chop(1);
     return out;
+}
+
+// The modules of the symbol in `image`, read at each module's centre: row by row, true
+// for dark.
+QList<QList<bool>> modules_of(const QImage& image) {
+    const int size = image.width() / 10 - 8;
+    QList<QList<bool>> modules(size, QList<bool>(size));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            modules[y][x] = qGray(image.pixel((x + 4) * 10 + 5, (y + 4) * 10 + 5)) < 128;
+    return modules;
+}
+
+QList<QList<bool>> modules_of(const qrcodegen::QrCode& qr) {
+    QList<QList<bool>> modules(qr.getSize(), QList<bool>(qr.getSize()));
+    for (int y = 0; y < qr.getSize(); ++y)
+        for (int x = 0; x < qr.getSize(); ++x)
+            modules[y][x] = qr.getModule(x, y);
+    return modules;
 }
 
 // Every pixel pure black or pure white; the quiet zone white; the top-left finder pattern's
@@ -90,6 +119,8 @@ private slots:
         check_picture(qr);
     }
 
+    // Every text reads back right both as text, which is what a scanner shows, and as its
+    // UTF-8 bytes. Short non-ASCII texts read as Shift JIS unless the symbol names UTF-8.
     void round_trip_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("version"); // 0: any version above 1
@@ -97,8 +128,16 @@ private slots:
         QTest::newRow("leading zeros") << QString("007") << 1;
         QTest::newRow("letters, dash") << QString("ABC-12") << 1;
         QTest::newRow("lower case and blank") << QString("ab c") << 1;
-        QTest::newRow("Japanese") << QString::fromUtf8("製品A-12") << 1;
+        QTest::newRow("Japanese, kana") << QString::fromUtf8("ギア") << 1;
+        QTest::newRow("Japanese, kanji and ASCII") << QString::fromUtf8("製品A-12") << 1;
+        // 17 bytes fill version 1 but for the 12 bits that name UTF-8.
+        QTest::newRow("Japanese, one byte over version 1")
+            << QString::fromUtf8("ギア部品 A-12") << 2;
+        QTest::newRow("Japanese product name")
+            << QString::fromUtf8("高精度ギアボックス組立ユニット タイプB") << 0;
         QTest::newRow("Vietnamese") << QString::fromUtf8("Bắt đầu") << 1;
+        QTest::newRow("Vietnamese product name")
+            << QString::fromUtf8("Hộp số bánh răng loại B, đời 2") << 0;
         QString long_text;
         for (int i = 0; long_text.size() < 300; ++i)
             long_text += QString("P%1-step;").arg(i);
@@ -116,10 +155,34 @@ private slots:
         else
             QVERIFY2(found_version > 1, qPrintable(QString("version %1").arg(found_version)));
         check_picture(qr);
-        bool found = false;
-        const QByteArray decoded = decode(qr, &found);
-        QVERIFY2(found, "zbarimg found no symbol");
-        QCOMPARE(decoded, text.toUtf8());
+        for (const Output output : {Output::text, Output::bytes}) {
+            const char* how = output == Output::text ? "as text" : "as bytes";
+            bool found = false;
+            const QByteArray decoded = decode(qr, output, &found);
+            QVERIFY2(found, qPrintable(QString("zbarimg found no symbol %1").arg(how)));
+            QVERIFY2(decoded == text.toUtf8(),
+                     qPrintable(QString("read %1: %2").arg(how, QString::fromUtf8(decoded))));
+        }
+    }
+
+    // ASCII texts keep the symbol they have always had, with no character set named, so
+    // printed codes and the scanners set up for them stay as they are: digit and
+    // alphanumeric texts in their compact modes, others as bytes, the smallest version.
+    void ascii_symbol_unchanged_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("digits") << QString("512");
+        QTest::newRow("letters, dash") << QString("ABC-12");
+        QTest::newRow("lower case and blank") << QString("ab c");
+        QTest::newRow("long text") << QString("P1-step;P2-step;P3-step;P4-step;P5-step;");
+    }
+    void ascii_symbol_unchanged() {
+        QFETCH(QString, text);
+        const QByteArray ascii = text.toLatin1();
+        // The symbol as it was built before non-ASCII texts named UTF-8.
+        const qrcodegen::QrCode before = qrcodegen::QrCode::encodeSegments(
+            qrcodegen::QrSegment::makeSegments(ascii.constData()), qrcodegen::QrCode::Ecc::LOW,
+            qrcodegen::QrCode::MIN_VERSION, qrcodegen::QrCode::MAX_VERSION, -1, false);
+        QCOMPARE(modules_of(generate_qr(text)), modules_of(before));
     }
 
     void empty_text() {
@@ -132,7 +195,7 @@ private slots:
         QCOMPARE(qr.size(), QSize(290, 290));
         check_picture(qr);
         bool found = false;
-        const QByteArray decoded = decode(qr, &found);
+        const QByteArray decoded = decode(qr, Output::bytes, &found);
         if (found)
             QCOMPARE(decoded, QByteArray());
     }
