@@ -22,6 +22,29 @@ wait_for() {
   done
 }
 
+# Ends the process PID, if it still runs: TERM, after 5 s KILL; reaps it when it is a child.
+stop_process() {
+  local target=$1
+  [ -n "$target" ] || return 0
+  kill "$target" 2>/dev/null || return 0
+  # A child that has ended stays a zombie ("Z") until it is reaped.
+  process_gone() { local s; s=$(ps -o stat= -p "$target" 2>/dev/null) || return 0; [[ $s == Z* ]]; }
+  wait_for 5 process_gone || kill -KILL "$target" 2>/dev/null || true
+  wait "$target" 2>/dev/null || true
+}
+
+# Starts a virtual X server with one screen of SIZE (WIDTHxHEIGHT) on a free display that the
+# server picks itself, so parallel runs never race for one; exports DISPLAY, sets
+# `xvfb_pid`. Its messages go to $tmp/xvfb.err.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$tmp/xvfb.display" 2>"$tmp/xvfb.err" &
+  xvfb_pid=$!
+  display_chosen() { [ -s "$tmp/xvfb.display" ]; }
+  wait_for 10 display_chosen || fail "Xvfb did not start: $(cat "$tmp/xvfb.err")"
+  DISPLAY=:$(head -n1 "$tmp/xvfb.display")
+  export DISPLAY
+}
+
 # Prints Python that loads Xlib as `x` and defines close(display, window), which asks the
 # window to close as a window manager would (WM_DELETE_WINDOW); scripts append their own.
 x11_python() {
