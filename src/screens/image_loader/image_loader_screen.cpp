@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimer>
 #include <climits>
 #include <exception>
@@ -170,6 +171,8 @@ void ImageLoaderScreen::empty_boxes() {
 }
 
 void ImageLoaderScreen::load_image(bool plc) {
+    // On every way out, so that the view can ready the entry for the next scan.
+    const auto done = qScopeGuard([this] { emit lookup_done(); });
     const QString program = image_name_.trimmed();
     empty_boxes();
     const auto folder = app_->img_directory();

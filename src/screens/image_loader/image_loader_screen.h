@@ -142,6 +142,8 @@ signals:
     void dialog_changed();
     void checkpoint_row_changed();
     void focus_entry_requested();
+    // Every program lookup has ended, whatever its outcome.
+    void lookup_done();
     void marked_image_changed();
     void fireworks_requested();
 
