@@ -7,6 +7,7 @@ Waits (bounded) until the station's tree has every control the screen must show 
 lookup of program 512 and has stopped changing; writes the tree to TREE_FILE; prints what
 is wrong and exits 1, or exits 0 when the layout fits. Exit 2: no usable tree in time.
 """
+import re
 import sys
 import time
 
@@ -30,6 +31,16 @@ REQUIRED = [
     "Ready to Run",
     "Auto mode and servo on",
 ] + ["Checkpoint %d" % n for n in range(1, 21)]
+
+# A checkpoint indicator's name says whether it has passed: "Checkpoint 3 not passed".
+CHECKPOINT = re.compile(r"(Checkpoint \d+) (passed|not passed)$")
+
+
+def required_name(name):
+    """The name a control is required by: a checkpoint's without its pass state."""
+    m = CHECKPOINT.match(name)
+    return m.group(1) if m else name
+
 
 # Pictures, which no other control may cover, not even one inside them.
 IMAGE_NAMES = {"Setup image", "QR code"}
@@ -118,7 +129,7 @@ def wait_for_tree():
         except GLib.Error:
             tree = None
         if tree:
-            names = {c.name for c in tree[1]}
+            names = {required_name(c.name) for c in tree[1]}
             keys = [c.key() for c in [tree[0]] + tree[1]]
             if set(REQUIRED) <= names and last == keys:
                 return tree
@@ -134,13 +145,13 @@ def problems(screen, window, controls):
         found.append("the window %s is not inside the screen %s" % (window, screen))
     named = [c for c in controls if c.name.strip()]
     for name in REQUIRED:
-        if not any(c.name == name for c in named):
+        if not any(required_name(c.name) == name for c in named):
             found.append("missing: no control '%s' in the accessible tree" % name)
     # A control of another screen is invisible with an empty rectangle, just like a control
     # of this screen hidden by its own visibility or opacity: only the required ones can
     # be told apart. One with a real rectangle that is not shown is on this screen, hidden.
     for c in named:
-        if not c.shown() and (c.laid_out() or c.name in REQUIRED):
+        if not c.shown() and (c.laid_out() or required_name(c.name) in REQUIRED):
             found.append("hidden: %s [%s]" % (c, ",".join(c.states)))
     placed = [c for c in named if c.laid_out()]
     for c in placed:
@@ -177,7 +188,7 @@ def main():
         print("  " + line)
     print("Every named control on the screen (window %s):" % window)
     for c in controls:
-        if c.name.strip() and (c.laid_out() or c.name in REQUIRED):
+        if c.name.strip() and (c.laid_out() or required_name(c.name) in REQUIRED):
             print("  %s [%s]" % (c, ",".join(c.states)))
     return 1
 
