@@ -200,7 +200,10 @@ Item {
                 Layout.fillWidth: true
                 text: root.screen.btn_load_text
                 font.capitalization: Font.MixedCase
-                highlighted: true
+                // The full Indigo with white lettering: the dark theme's light accent
+                // shade leaves white text hard to read.
+                Material.background: Material.color(Material.Indigo)
+                Material.foreground: "white"
                 Accessible.name: text
                 onClicked: root.screen.load_image(true)
             }
