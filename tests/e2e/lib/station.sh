@@ -192,3 +192,63 @@ run_under_xvfb() {
 run_inside_under_xvfb() {
   run_under_xvfb --inside "$tmp" "$@" || { keep=1; return 1; }
 }
+
+# Waits until the station of the start NAME has applied its first PLC status poll: the
+# screen is built and reads the machine.
+wait_status_applied() {
+  wait_for 30 grep -q "Updating state to: normal" "$tmp/$1.out" \
+    || fail "$(start_label "$1")the station never applied a status poll ('Updating state to: normal')"
+}
+
+# Types the program PROGRAM as an operator does: Escape (no popup in the way), the
+# digits, Enter.
+enter_program() {
+  xdotool key --clearmodifiers Escape
+  sleep 0.3
+  xdotool type --delay 60 "$1"
+  sleep 0.3
+  xdotool key --clearmodifiers Return
+}
+
+# Prints the device that the plc.ini of $layout names for the machine's KEY (sw,
+# manual_mode, ...); fails when it names none.
+plc_device() {
+  local device
+  device=$(sed -n "s/^$1[[:space:]]*=[[:space:]]*\([^[:space:]]*\).*/\1/p" \
+    "$layout/_internal/config/plc.ini" | head -n1)
+  [ -n "$device" ] || fail "plc.ini names no device for '$1'"
+  printf '%s\n' "$device"
+}
+
+# Prints the accepted one-point writes to DEVICE in the simulator's log SIMLOG (its --log
+# output), in order, one "TIME VALUE" a line; TIME is the simulator's clock in seconds.
+plc_writes() {
+  awk -v device="$2" '$4 == "cmd" && $5 == "1401" && $8 == device && $9 == "x1" && $12 == "0000" {
+    value = $10; gsub(/[][]/, "", value); print $1, value }' "$1"
+}
+
+# Prints the wall-clock time in seconds, with a decimal point whatever the locale.
+now() { local t=$EPOCHREALTIME; printf '%s\n' "${t/,/.}"; }
+
+# Prints the seconds from the time FROM (as `now` prints it) to now, to the millisecond.
+seconds_since() { awk -v from="$1" -v to="$(now)" 'BEGIN { printf "%.3f\n", to - from }'; }
+
+# Sleeps until SECONDS after the time FROM (as `now` prints it); at once if that has passed.
+sleep_until() {
+  sleep "$(awk -v from="$1" -v s="$2" -v to="$(now)" \
+    'BEGIN { left = from + s - to; printf "%.3f\n", (left > 0 ? left : 0) }')"
+}
+
+# Waits up to SECONDS for the station `pid` to end, looking every 20 ms; sets `status` to
+# its exit status and clears `pid`. Returns 1 (`pid` kept) if it still runs by then.
+wait_ended() {
+  local deadline
+  deadline=$(awk -v t="$(now)" -v s="$1" 'BEGIN { printf "%.3f\n", t + s }')
+  while kill -0 "$pid" 2>/dev/null; do
+    awk -v d="$deadline" -v t="$(now)" 'BEGIN { exit !(t < d) }' || return 1
+    sleep 0.02
+  done
+  status=0
+  wait "$pid" || status=$?
+  pid=""
+}
