@@ -78,12 +78,13 @@ void Tolvar::set_lang(const QString& language) {
 }
 
 void Tolvar::apply_setting(const QString& key, const QString& value) {
-    if (key == QLatin1String("img_directory"))
+    if (key == QLatin1String("img_directory")) {
         img_directory_ = value;
-    else if (key == QLatin1String("product_file_path"))
+    } else if (key == QLatin1String("product_file_path")) {
         product_file_path_ = value;
-    else if (key == QLatin1String("qr_type"))
+    } else if (key == QLatin1String("qr_type")) {
         qr_type_ = value;
+    }
     emit settings_changed();
 }
 

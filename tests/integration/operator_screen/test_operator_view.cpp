@@ -53,7 +53,7 @@ struct OperatorView {
 
     // Program 512 from the catalogue with its picture and QR code, and the checkpoint row
     // of a run that has passed the first three of twenty checkpoints.
-    void show_a_run() {
+    void show_a_run() const {
         f.app->replace_products(sample_catalogue());
         f.screen().filter_products("512");
         QTRY_COMPARE(item("setup_picture")->property("status").toInt(), 1); // Ready
