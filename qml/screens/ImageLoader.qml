@@ -43,6 +43,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
             }
+            TitleBarSettings {}
             IconButton {
                 objectName: "btn_lines"
                 icon_name: "format-list-bulleted"
