@@ -16,6 +16,7 @@ PACKAGES=(
   libbenchmark-dev
   fonts-materialdesignicons-webfont fonts-noto-cjk
   xvfb xauth xdotool zbar-tools imagemagick x11-utils
+  dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
   python3 python3-openpyxl python3-pil
 )
 
