@@ -10,6 +10,7 @@ PACKAGES=(
   qml6-module-qtquick-dialogs qml6-module-qtquick-window qml6-module-qtquick-templates
   qml6-module-qtqml-workerscript qml6-module-qtqml qml6-module-qtquick-shapes
   qml6-module-qttest qml6-module-qtquick-particles qt6-gtk-platformtheme qt6-qpa-plugins
+  qml6-module-qt-labs-folderlistmodel
   libqt6svg6 libgl-dev
   libasio-dev libzip-dev libpugixml-dev libqrcodegencpp-dev nlohmann-json3-dev
   libbenchmark-dev

@@ -48,6 +48,7 @@ Item {
                 Layout.leftMargin: Theme.titleMargin
                 Accessible.name: text
             }
+            TitleBarSettings {}
             IconButton {
                 objectName: "btn_lines"
                 icon_name: "format-list-bulleted"
