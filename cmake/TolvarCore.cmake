@@ -14,6 +14,8 @@ qt_add_qml_module(tolvar_core
   VERSION 1.0
   RESOURCE_PREFIX /
   OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/Tolvar
+  # Types drawn by the scene graph derive from QtQuick's Item.
+  DEPENDENCIES QtQuick
   QML_FILES ${TOLVAR_QML_FILES}
   SOURCES ${TOLVAR_CORE_SOURCES}
 )
