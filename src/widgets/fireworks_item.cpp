@@ -49,6 +49,20 @@ void set_colour(QSGGeometry::ColoredPoint2D& v, const ParticleColour& c) {
 }
 
 void fill(QSGGeometry& geometry, const std::vector<Particle>& particles, double height) {
+    if (particles.empty()) {
+        // One invisible triangle rather than none: the scene graph's renderer leaves a node
+        // without vertices out of its batches, and a node that gains vertices later in a
+        // frame where the batches are not rebuilt was seen to stay undrawn.
+        geometry.allocate(3, 3);
+        QSGGeometry::ColoredPoint2D* v = geometry.vertexDataAsColoredPoint2D();
+        for (int i = 0; i < 3; ++i)
+            v[i].set(0, 0, 0, 0, 0, 0);
+        quint32* index = geometry.indexDataAsUInt();
+        index[0] = 0;
+        index[1] = 1;
+        index[2] = 2;
+        return;
+    }
     geometry.allocate(int(particles.size()) * vertices_per_particle,
                       int(particles.size()) * indices_per_particle);
     QSGGeometry::ColoredPoint2D* v = geometry.vertexDataAsColoredPoint2D();
