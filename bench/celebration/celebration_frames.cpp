@@ -10,6 +10,7 @@
 // the status poll runs (and fails quietly) as on a line whose PLC is off.
 //
 // celebration_frames [--shows N]
+#include "common/bench_support.h"
 #include "screens/image_loader/image_loader_screen.h"
 #include "shell/file_locations.h"
 #include "shell/station_window.h"
@@ -39,40 +40,9 @@
 
 Q_IMPORT_QML_PLUGIN(TolvarPlugin)
 
+using namespace tolvar::bench;
+
 namespace {
-
-QString env_or(const char* name, const QString& fallback) {
-    const QByteArray value = qgetenv(name);
-    return value.isEmpty() ? fallback : QString::fromLocal8Bit(value);
-}
-
-[[noreturn]] void fail(const QString& message) {
-    std::fprintf(stderr, "celebration_frames: %s\n", qPrintable(message));
-    std::fflush(stdout);
-    std::_Exit(1);
-}
-
-void write_file(const QString& path, const QByteArray& text) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
-        fail("cannot write " + path);
-}
-
-void write_setup_picture(const QString& path) {
-    QImage picture(1600, 1000, QImage::Format_RGB32);
-    picture.fill(QColor(52, 73, 94));
-    QPainter p(&picture);
-    p.setPen(QPen(QColor(200, 210, 220), 1));
-    for (int x = 0; x < picture.width(); x += 80)
-        p.drawLine(x, 0, x, picture.height());
-    for (int y = 0; y < picture.height(); y += 80)
-        p.drawLine(0, y, picture.width(), y);
-    p.end();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!picture.save(path, "PNG"))
-        fail("cannot write " + path);
-}
 
 // A development layout in `root`: settings, PLC settings with a dead port, fonts, a picture.
 void prepare_layout(const QString& root, const QString& source, const QString& binary) {
@@ -90,23 +60,6 @@ void prepare_layout(const QString& root, const QString& source, const QString& b
     for (const QFileInfo& f : QDir(binary + "/static").entryInfoList(QDir::Files))
         QFile::copy(f.filePath(), root + "/_internal/static/" + f.fileName());
     write_setup_picture(root + "/images/512.png");
-}
-
-void run_for(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool run_until(const std::function<bool()>& condition, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() >= ms)
-            return false;
-        run_for(5);
-    }
-    return true;
 }
 
 // Every frame's sync start and swap end, on the render thread's side.
@@ -216,7 +169,7 @@ int main(int argc, char** argv) {
     screen->load_image(false);
     run_for(1000);
     tolvar::Celebration* celebration = screen->celebration();
-    if (!run_until([&] { return celebration->fw() != nullptr; }, 5000))
+    if (!run_until([&] { return celebration->fw() != nullptr; }, 5000, 5))
         fail("no standing display");
     tolvar::FireworksDisplay* fw = celebration->fw();
     std::size_t peak = 0;
@@ -254,9 +207,9 @@ int main(int argc, char** argv) {
         QElapsedTimer running;
         running.start();
         app.dispatch_key('s', QStringLiteral("s"), {});
-        if (!run_until([&] { return fw->started(); }, 2000))
+        if (!run_until([&] { return fw->started(); }, 2000, 5))
             fail("the key \"s\" started no show");
-        if (!run_until([&] { return !fw->started(); }, 6000))
+        if (!run_until([&] { return !fw->started(); }, 6000, 5))
             fail("the standing show did not stop by itself");
         shown_s += double(running.nsecsElapsed()) / 1e9;
         const auto frames = log.take();

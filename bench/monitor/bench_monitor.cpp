@@ -12,6 +12,7 @@
 //
 // The station runs in-process with the offscreen platform, in a development layout in a
 // temporary folder (its own HOME too), against the PLC simulator on a free port.
+#include "common/bench_support.h"
 #include "plc_simulator.h"
 #include "screens/image_loader/image_loader_screen.h"
 #include "shell/diagnostics.h"
@@ -41,73 +42,15 @@
 
 Q_IMPORT_QML_PLUGIN(TolvarPlugin)
 
-namespace {
+using namespace tolvar::bench;
 
-QString env_or(const char* name, const QString& fallback) {
-    const QByteArray value = qgetenv(name);
-    return value.isEmpty() ? fallback : QString::fromLocal8Bit(value);
-}
+namespace {
 
 QString source_dir() {
     return env_or("TOLVAR_SOURCE_DIR", QStringLiteral(TOLVAR_BENCH_SOURCE_DIR));
 }
 QString binary_dir() {
     return env_or("TOLVAR_BINARY_DIR", QStringLiteral(TOLVAR_BENCH_BINARY_DIR));
-}
-
-[[noreturn]] void fail(const QString& message) {
-    std::fprintf(stderr, "bench_monitor: %s\n", qPrintable(message));
-    std::fflush(stdout);
-    std::_Exit(1);
-}
-
-void write_file(const QString& path, const QByteArray& text) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
-        fail("cannot write " + path);
-}
-
-// A setup picture like the line's: 1600 x 1000, a grid and a framed label.
-void write_setup_picture(const QString& path) {
-    QImage picture(1600, 1000, QImage::Format_RGB32);
-    picture.fill(QColor(52, 73, 94));
-    QPainter p(&picture);
-    p.setPen(QPen(QColor(200, 210, 220), 1));
-    for (int x = 0; x < picture.width(); x += 80)
-        p.drawLine(x, 0, x, picture.height());
-    for (int y = 0; y < picture.height(); y += 80)
-        p.drawLine(0, y, picture.width(), y);
-    p.setPen(QPen(Qt::white, 6));
-    p.drawRoundedRect(QRect(500, 350, 600, 300), 20, 20);
-    QFont font = p.font();
-    font.setPixelSize(72);
-    font.setBold(true);
-    p.setFont(font);
-    p.drawText(QRect(500, 350, 600, 300), Qt::AlignCenter, QStringLiteral("Program 512"));
-    p.end();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!picture.save(path, "PNG"))
-        fail("cannot write " + path);
-}
-
-// Runs the event loop for `ms`.
-void run_for(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Runs the event loop until `condition` holds (checked every 20 ms) or `ms` have passed.
-bool run_until(const std::function<bool()>& condition, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() >= ms)
-            return false;
-        run_for(20);
-    }
-    return true;
 }
 
 double cpu_seconds() {
@@ -237,7 +180,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(root + "/_internal/static");
     for (const QFileInfo& f : QDir(binary_dir() + "/static").entryInfoList(QDir::Files))
         QFile::copy(f.filePath(), root + "/_internal/static/" + f.fileName());
-    write_setup_picture(root + "/images/512.png");
+    write_setup_picture(root + "/images/512.png", QStringLiteral("Program 512"));
     if (!QDir::setCurrent(root))
         fail("cannot enter " + root);
     tolvar::redetect_layout();

@@ -6,6 +6,7 @@
 #include "shell/ini_file.h"
 #include "shell/language_table.h"
 #include "shell/station_window.h"
+#include "unit/shell/config_files.h"
 
 #include <QAccessible>
 #include <QQmlApplicationEngine>
@@ -18,25 +19,6 @@ using namespace tolvar;
 using namespace tolvar::testing;
 
 namespace {
-
-QString config_dir() {
-    return QDir::home().filePath(".config/Brenvik/Tolvar/config");
-}
-QString config_file() {
-    return config_dir() + "/config.ini";
-}
-
-void write_config(const QByteArray& text) {
-    QDir().mkpath(config_dir());
-    QFile file(config_file());
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
-}
-
-QByteArray config_bytes() {
-    QFile file(config_file());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 std::optional<QString> stored(const QString& key) {
     const IniReadResult file = read_ini_file(config_file());

@@ -3,33 +3,16 @@
 #include "shell/file_locations.h"
 #include "shell/language_table.h"
 #include "shell/tolvar.h"
+#include "unit/shell/config_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtTest>
 
 using namespace tolvar;
+using namespace tolvar::testing;
 
 namespace {
-
-QString config_dir() {
-    return QDir::home().filePath(".config/Brenvik/Tolvar/config");
-}
-QString config_file() {
-    return config_dir() + "/config.ini";
-}
-
-void write_config(const QByteArray& text) {
-    QDir().mkpath(config_dir());
-    QFile f(config_file());
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
-}
-
-QByteArray read_config() {
-    QFile f(config_file());
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Runs the constructor's deferred settings and catalogue loads.
 void start_up(Tolvar&) {
@@ -63,7 +46,7 @@ private slots:
         QCOMPARE(app.lang(), QString("English"));
         QCOMPARE(app.get_lang("hint_text"), QString("Enter Program number"));
         QCOMPARE(app.qr_type(), QString("program"));
-        QCOMPARE(read_config(),
+        QCOMPARE(config_bytes(),
                  QByteArray("[Settings]\nlanguage = English\nqr_type = program\n\n"));
     }
 
@@ -71,7 +54,7 @@ private slots:
         write_config("[Other]\nkey = value\n");
         Tolvar app(nullptr);
         start_up(app);
-        QCOMPARE(read_config(), QByteArray("[Other]\nkey = value\n"));
+        QCOMPARE(config_bytes(), QByteArray("[Other]\nkey = value\n"));
         QCOMPARE(app.lang(), QString::fromUtf8("日本語"));
     }
 
@@ -83,7 +66,7 @@ private slots:
         QCOMPARE(app.img_directory(), std::optional<QString>("/srv/images"));
         app.set_lang(QString::fromUtf8("Tiếng Việt"));
         app.set_config("language", QString::fromUtf8("Tiếng Việt"));
-        QCOMPARE(QString::fromUtf8(read_config()),
+        QCOMPARE(QString::fromUtf8(config_bytes()),
                  QString::fromUtf8("[Other]\na = 1\n\n[Settings]\nqr_type = name\n"
                                    "img_directory = /srv/images\nlanguage = Tiếng Việt\n\n"));
     }
@@ -104,7 +87,7 @@ private slots:
         Tolvar app(nullptr);
         start_up(app);
         app.set_config("img_directory", "/srv/images");
-        QCOMPARE(read_config(), hand_made);
+        QCOMPARE(config_bytes(), hand_made);
         QCOMPARE(app.img_directory(), std::optional<QString>("/srv/images"));
         QVERIFY(diag.lines().join('\n').contains("config.ini"));
     }
