@@ -10,8 +10,8 @@ import Tolvar
 // as items, however long the line.
 Item {
     id: root
-    property ProductScreen screen
-    readonly property string screenName: screen ? screen.name : "products"
+    required property ProductScreen screen
+    readonly property string screenName: screen.name
     visible: Tolvar.current_screen === screenName || z > 0
     // While it falls out, the screen takes no input: a touch goes to the screen it uncovers.
     enabled: Tolvar.current_screen === screenName
@@ -23,20 +23,20 @@ Item {
     ToolBar {
         id: topBar
         objectName: "product_title"
-        readonly property string title: root.screen ? root.screen.product_title : ""
+        readonly property string title: root.screen.product_title
         anchors { left: parent.left; right: parent.right; top: parent.top }
         RowLayout {
             anchors.fill: parent
             IconButton {
                 objectName: "btn_back"
                 icon_name: "arrow-left"
-                accessible_name: root.screen ? root.screen.back_name : ""
-                onClicked: if (root.screen) root.screen.go_back()
+                accessible_name: StationTexts.text("back_to_lines", Tolvar.lang)
+                onClicked: root.screen.go_back()
             }
             Label {
                 objectName: "product_title_text"
                 text: topBar.title
-                font.pixelSize: 20
+                font.pixelSize: Theme.titleFont
                 elide: Label.ElideRight
                 Layout.fillWidth: true
                 Accessible.name: text
@@ -45,17 +45,17 @@ Item {
     }
 
     ColumnLayout {
-        anchors { left: parent.left; right: parent.right; top: topBar.bottom; bottom: parent.bottom; margins: 12 }
-        spacing: 8
+        anchors { left: parent.left; right: parent.right; top: topBar.bottom; bottom: parent.bottom; margins: Theme.margin }
+        spacing: Theme.spacing
 
         TextField {
             id: searchBar
             objectName: "search_bar"
             Layout.fillWidth: true
-            font.pixelSize: 18
-            placeholderText: root.screen ? root.screen.search_hint : ""
+            font.pixelSize: Theme.productFont
+            placeholderText: root.screen.search_hint
             Accessible.name: placeholderText
-            onTextChanged: if (root.screen) root.screen.searching(text)
+            onTextChanged: root.screen.searching(text)
         }
 
         RowLayout {
@@ -68,7 +68,7 @@ Item {
             Item { Layout.preferredWidth: root.avatarWidth }
             Label {
                 objectName: "program_header"
-                text: root.screen ? root.screen.program_header : ""
+                text: root.screen.program_header
                 font.pixelSize: 16
                 font.bold: true
                 elide: Text.ElideRight
@@ -77,7 +77,7 @@ Item {
             }
             Label {
                 objectName: "product_header"
-                text: root.screen ? root.screen.product_header : ""
+                text: root.screen.product_header
                 font.pixelSize: 16
                 font.bold: true
                 elide: Text.ElideRight
@@ -93,25 +93,25 @@ Item {
             Layout.fillHeight: true
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            model: root.screen ? root.screen.product_list : null
+            model: root.screen.product_list
             reuseItems: true
             Accessible.role: Accessible.List
-            Accessible.name: root.screen ? root.screen.list_name : ""
+            Accessible.name: root.screen.list_name
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
             delegate: ProductListItem {
                 width: ListView.view.width
                 avatarWidth: root.avatarWidth
                 programWidth: root.programWidth
-                onChosen: (chosenProgram) => { if (root.screen) root.screen.choose_product(chosenProgram) }
+                onChosen: (chosenProgram) => root.screen.choose_product(chosenProgram)
             }
 
             Label {
                 objectName: "no_products"
                 anchors.centerIn: parent
                 visible: productList.count === 0
-                text: root.screen ? root.screen.no_products_text : ""
-                font.pixelSize: 18
+                text: StationTexts.text("no_products", Tolvar.lang)
+                font.pixelSize: Theme.productFont
                 opacity: 0.7
             }
         }

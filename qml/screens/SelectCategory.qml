@@ -9,8 +9,8 @@ import Tolvar
 // and a grid of one button per machine line that scrolls when the window is too small.
 Item {
     id: root
-    property SelectCategoryScreen screen
-    readonly property string screenName: screen ? screen.name : "select_category"
+    required property SelectCategoryScreen screen
+    readonly property string screenName: screen.name
     visible: Tolvar.current_screen === screenName || z > 0
     // While it falls out, the screen takes no input: a touch goes to the screen it uncovers.
     enabled: Tolvar.current_screen === screenName
@@ -18,20 +18,23 @@ Item {
     ToolBar {
         id: topBar
         objectName: "top_bar"
-        readonly property string title: root.screen ? root.screen.top_bar_title : ""
+        // The layout's own title stays until an entry has counted a catalogue with records.
+        readonly property string title: root.screen.top_bar_title !== ""
+                                        ? root.screen.top_bar_title
+                                        : StationTexts.text("select_line", Tolvar.lang)
         anchors { left: parent.left; right: parent.right; top: parent.top }
         RowLayout {
             anchors.fill: parent
             IconButton {
                 objectName: "btn_back"
                 icon_name: "arrow-left"
-                accessible_name: root.screen ? root.screen.back_name : ""
-                onClicked: if (root.screen) root.screen.exit_category()
+                accessible_name: StationTexts.text("back", Tolvar.lang)
+                onClicked: root.screen.exit_category()
             }
             Label {
                 objectName: "top_bar_title"
                 text: topBar.title
-                font.pixelSize: 20
+                font.pixelSize: Theme.titleFont
                 elide: Label.ElideRight
                 Layout.fillWidth: true
                 Accessible.name: text
@@ -52,23 +55,23 @@ Item {
         GridLayout {
             id: grid
             objectName: "grid_layout"
-            anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
+            anchors { left: parent.left; right: parent.right; top: parent.top; margins: Theme.titleMargin }
             columns: 3
             columnSpacing: (width - 3 * 0.3 * width) / 2
-            rowSpacing: 16
+            rowSpacing: Theme.titleMargin
             Accessible.role: Accessible.Grouping
             Accessible.name: topBar.title
 
             Repeater {
-                model: root.screen ? root.screen.categories : null
+                model: root.screen.categories
                 LineButton {
                     required property var model
                     text: model.display
                     Layout.preferredWidth: 0.3 * grid.width
                     Layout.preferredHeight: 300
                     // A button reached with Tab scrolls into sight.
-                    onActiveFocusChanged: if (activeFocus) lines.contentY = Math.max(0, Math.min(y + grid.y - 16, lines.contentHeight - lines.height))
-                    onClicked: if (root.screen) root.screen.select_category(text)
+                    onActiveFocusChanged: if (activeFocus) lines.contentY = Math.max(0, Math.min(y + grid.y - grid.anchors.margins, lines.contentHeight - lines.height))
+                    onClicked: root.screen.select_category(text)
                 }
             }
         }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Tolvar
 
 // One row of the product list: a one-line list item with a leading avatar slot, the
 // product's program number and name, and a trailing icon slot. Releasing it asks for the
@@ -31,13 +32,13 @@ ItemDelegate {
         }
         Label {
             text: item.program
-            font.pixelSize: 18
+            font.pixelSize: Theme.productFont
             elide: Text.ElideRight
             Layout.preferredWidth: item.programWidth
         }
         Label {
             text: item.name
-            font.pixelSize: 18
+            font.pixelSize: Theme.productFont
             elide: Text.ElideRight
             Layout.fillWidth: true
         }

@@ -1,6 +1,5 @@
 #include "screens/products/product_screen.h"
 
-#include "screens/select_category/browsing_texts.h"
 #include "shell/debouncer.h"
 #include "shell/diagnostics.h"
 #include "shell/tolvar.h"
@@ -41,8 +40,6 @@ void ProductScreen::take_texts() {
     program_header_ = app_->get_lang(QStringLiteral("program_header"));
     product_header_ = app_->get_lang(QStringLiteral("product_header"));
     list_name_ = app_->get_lang(QStringLiteral("product_title"));
-    back_name_ = browsing_text(app_->lang(), BrowsingText::back_to_lines);
-    no_products_text_ = browsing_text(app_->lang(), BrowsingText::no_products);
     emit texts_changed();
 }
 

@@ -29,8 +29,6 @@ class ProductScreen : public QObject {
     Q_PROPERTY(QString program_header READ program_header NOTIFY texts_changed)
     Q_PROPERTY(QString product_header READ product_header NOTIFY texts_changed)
     Q_PROPERTY(QString list_name READ list_name NOTIFY texts_changed)
-    Q_PROPERTY(QString back_name READ back_name NOTIFY texts_changed)
-    Q_PROPERTY(QString no_products_text READ no_products_text NOTIFY texts_changed)
     Q_PROPERTY(tolvar::ProductListModel* product_list READ product_list CONSTANT)
 
 public:
@@ -47,8 +45,6 @@ public:
     QString program_header() const { return program_header_; }
     QString product_header() const { return product_header_; }
     QString list_name() const { return list_name_; }
-    QString back_name() const { return back_name_; }
-    QString no_products_text() const { return no_products_text_; }
 
     // Takes the current line's products and shows them all, with the texts of the
     // current language.
@@ -88,8 +84,6 @@ private:
     QString program_header_;
     QString product_header_;
     QString list_name_;
-    QString back_name_;
-    QString no_products_text_;
 };
 
 } // namespace tolvar

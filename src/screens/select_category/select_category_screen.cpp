@@ -1,6 +1,5 @@
 #include "screens/select_category/select_category_screen.h"
 
-#include "screens/select_category/browsing_texts.h"
 #include "shell/diagnostics.h"
 #include "shell/tolvar.h"
 #include "shell/view_guard.h"
@@ -10,9 +9,7 @@ namespace tolvar {
 SelectCategoryScreen::SelectCategoryScreen(Tolvar* app, QObject* parent)
     : QObject(parent)
     , app_(app)
-    , categories_(new LineListModel(this))
-    , lines_title_(browsing_text(app->lang(), BrowsingText::lines_title))
-    , back_name_(browsing_text(app->lang(), BrowsingText::back_to_operator)) {}
+    , categories_(new LineListModel(this)) {}
 
 const QStringList& SelectCategoryScreen::machine_lines() {
     static const QStringList lines = {QStringLiteral("P110"),  QStringLiteral("P300"),
@@ -23,26 +20,24 @@ const QStringList& SelectCategoryScreen::machine_lines() {
     return lines;
 }
 
-// Until a catalogue with records has been counted the title is the layout's own, in the
-// language of the latest entry; after that the latest such count stays.
+// After the catalogue was emptied the latest count with records stays.
 QString SelectCategoryScreen::top_bar_title() const {
     if (!counted_)
-        return lines_title_;
+        return QString();
     return QStringLiteral("Select Machine Line (Total: %1)").arg(*counted_);
 }
 
 bool SelectCategoryScreen::on_enter() {
     return for_view([this] {
-        lines_title_ = browsing_text(app_->lang(), BrowsingText::lines_title);
-        back_name_ = browsing_text(app_->lang(), BrowsingText::back_to_operator);
         if (const auto& products = app_->products(); !products) {
             diag(QStringLiteral("No product catalogue has been read"));
         } else {
             diag(QStringLiteral("Products in the catalogue: %1").arg(products->size()));
-            if (!products->isEmpty())
+            if (!products->isEmpty()) {
                 counted_ = products->size();
+                emit top_bar_title_changed();
+            }
         }
-        emit texts_changed();
         populate_categories();
         return true;
     });

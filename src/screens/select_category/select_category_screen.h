@@ -20,8 +20,7 @@ class SelectCategoryScreen : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the application object")
     Q_PROPERTY(QString name READ name CONSTANT)
-    Q_PROPERTY(QString top_bar_title READ top_bar_title NOTIFY texts_changed)
-    Q_PROPERTY(QString back_name READ back_name NOTIFY texts_changed)
+    Q_PROPERTY(QString top_bar_title READ top_bar_title NOTIFY top_bar_title_changed)
     Q_PROPERTY(tolvar::LineListModel* categories READ categories CONSTANT)
 
 public:
@@ -33,8 +32,9 @@ public:
     // The screen's name is its own, not its creator's.
     QString name() const { return QStringLiteral("select_category"); }
     Tolvar* app() const { return app_; }
+    // Empty until an entry has counted a catalogue with records: the layout's own title
+    // shows until then.
     QString top_bar_title() const;
-    QString back_name() const { return back_name_; }
     // The lines whose buttons the grid shows, in order.
     LineListModel* categories() const { return categories_; }
 
@@ -46,15 +46,13 @@ public:
     Q_INVOKABLE void exit_category();
 
 signals:
-    void texts_changed();
+    void top_bar_title_changed();
 
 private:
     Tolvar* app_;
     LineListModel* categories_;
     // The size of the last catalogue that was not empty at an entry.
     std::optional<qsizetype> counted_;
-    QString lines_title_;
-    QString back_name_;
 };
 
 } // namespace tolvar

@@ -208,14 +208,19 @@ private slots:
                 [&] { ++resets; });
         f.click(f.item("search_bar"));
         QTRY_VERIFY(f.item("search_bar")->hasActiveFocus());
+        QElapsedTimer since_key;
         for (char c : QByteArray("ab1")) {
             QTest::keyClick(f.window, c);
+            since_key.start();
             QTest::qWait(150);
         }
         QCOMPARE(f.item("search_bar")->property("text").toString(), QString("ab1"));
-        QTest::qWait(300); // 0.45 s after the last key: still waiting
-        QCOMPARE(resets, 0);
+        QTest::qWait(250);
+        // Still waiting; on a machine too busy to look in time the check is left out.
+        if (since_key.elapsed() < 450)
+            QCOMPARE(resets, 0);
         QTRY_COMPARE(resets, 1);
+        QVERIFY(since_key.elapsed() >= 500);
         QCOMPARE(shown(f), QStringList{"7aB1"});
         QTest::qWait(600);
         QCOMPARE(resets, 1);
