@@ -31,6 +31,7 @@ void update_particles(benchmark::State& state) {
     auto display = display_on(now);
     while (int(display->particles().size()) < state.range(0))
         display->spawn_firework();
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the benchmark loop's own idiom
     for (auto _ : state) {
         // Ages grow too little for any particle to reach its lifetime.
         display->update_particles(1e-9);
@@ -41,12 +42,14 @@ void update_particles(benchmark::State& state) {
 
 void standing_show(benchmark::State& state) {
     std::size_t peak = 0;
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the benchmark loop's own idiom
     for (auto _ : state) {
         double now = 0;
         auto display = display_on(now);
         display->start();
         QCoreApplication::processEvents(); // the deferred start
         for (auto due = display->next_due(); due && display->started(); due = display->next_due()) {
+            // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the display's clock reads it
             now = *due;
             display->advance();
             peak = std::max(peak, display->particles().size());

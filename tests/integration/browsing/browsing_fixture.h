@@ -19,9 +19,9 @@ struct BrowsingFixture {
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
 
-    Tolvar& app() { return *station.app; }
-    SelectCategoryScreen& lines() { return *app().select_category(); }
-    ProductScreen& products() { return *app().products_screen(); }
+    Tolvar& app() const { return *station.app; }
+    SelectCategoryScreen& lines() const { return *app().select_category(); }
+    ProductScreen& products() const { return *app().products_screen(); }
 
     // `catalogue`: the records the station has read; nullopt: no catalogue read.
     void start(std::optional<ProductList> catalogue, const QString& language = "English") {
@@ -102,7 +102,7 @@ struct BrowsingFixture {
 inline ProductList records_over_lines(const QStringList& lines, int count) {
     ProductList records;
     for (int i = 0; i < count; ++i) {
-        const QString line = lines[i % lines.size()];
+        const QString& line = lines[i % lines.size()];
         records.append(
             {line, QString::number(1000 + i), QStringLiteral("Part %1 of %2").arg(i).arg(line)});
     }
