@@ -1,19 +1,27 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tolvar
 
-// The machine line selection screen.
+// The machine line selection screen: a top bar with the way back to the operator screen,
+// and a grid of one button per machine line that scrolls when the window is too small.
 Item {
     id: root
     required property SelectCategoryScreen screen
     readonly property string screenName: screen.name
     visible: Tolvar.current_screen === screenName || z > 0
+    // While it falls out, the screen takes no input: a touch goes to the screen it uncovers.
+    enabled: Tolvar.current_screen === screenName
 
     ToolBar {
         id: topBar
         objectName: "top_bar"
+        // The layout's own title stays until an entry has counted a catalogue with records.
+        readonly property string title: root.screen.top_bar_title !== ""
+                                        ? root.screen.top_bar_title
+                                        : StationTexts.text("select_line", Tolvar.lang)
         anchors { left: parent.left; right: parent.right; top: parent.top }
         RowLayout {
             anchors.fill: parent
@@ -24,16 +32,48 @@ Item {
                 onClicked: root.screen.exit_category()
             }
             Label {
-                text: root.screen.top_bar_title
+                objectName: "top_bar_title"
+                text: topBar.title
                 font.pixelSize: Theme.titleFont
+                elide: Label.ElideRight
                 Layout.fillWidth: true
                 Accessible.name: text
             }
         }
     }
-    GridLayout {
-        objectName: "grid_layout"
-        anchors { left: parent.left; right: parent.right; top: topBar.bottom; margins: Theme.titleMargin }
-        columns: 3
+
+    Flickable {
+        id: lines
+        objectName: "line_scroller"
+        anchors { left: parent.left; right: parent.right; top: topBar.bottom; bottom: parent.bottom }
+        contentWidth: width
+        contentHeight: grid.implicitHeight + 2 * grid.anchors.margins
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar { policy: lines.contentHeight > lines.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+
+        GridLayout {
+            id: grid
+            objectName: "grid_layout"
+            anchors { left: parent.left; right: parent.right; top: parent.top; margins: Theme.titleMargin }
+            columns: 3
+            columnSpacing: (width - 3 * 0.3 * width) / 2
+            rowSpacing: Theme.titleMargin
+            Accessible.role: Accessible.Grouping
+            Accessible.name: topBar.title
+
+            Repeater {
+                model: root.screen.categories
+                LineButton {
+                    required property var model
+                    text: model.display
+                    Layout.preferredWidth: 0.3 * grid.width
+                    Layout.preferredHeight: 300
+                    // A button reached with Tab scrolls into sight.
+                    onActiveFocusChanged: if (activeFocus) lines.contentY = Math.max(0, Math.min(y + grid.y - grid.anchors.margins, lines.contentHeight - lines.height))
+                    onClicked: root.screen.select_category(text)
+                }
+            }
+        }
     }
 }

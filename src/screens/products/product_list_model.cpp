@@ -1,0 +1,34 @@
+#include "screens/products/product_list_model.h"
+
+namespace tolvar {
+
+int ProductListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant ProductListModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return QVariant();
+    const ProductRecord& record = rows_[index.row()];
+    switch (role) {
+    case program_role:
+        return record.program;
+    case name_role:
+    case Qt::DisplayRole:
+        return record.name;
+    default:
+        return QVariant();
+    }
+}
+
+QHash<int, QByteArray> ProductListModel::roleNames() const {
+    return {{program_role, "program"}, {name_role, "name"}};
+}
+
+void ProductListModel::show(ProductList rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+} // namespace tolvar
