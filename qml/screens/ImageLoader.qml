@@ -69,23 +69,18 @@ Item {
                 clip: true
                 Binding { target: root.screen; property: "image_box_width"; value: imageBox.width; when: root.screen !== null }
                 Binding { target: root.screen; property: "image_box_height"; value: imageBox.height; when: root.screen !== null }
-                Image {
-                    id: setupPicture
-                    objectName: "setup_picture"
-                    anchors.centerIn: parent
-                    readonly property var content: root.screen ? root.screen.image_box_content : null
-                    width: content ? Math.min(content.width, imageBox.width) : 0
-                    height: content ? Math.min(content.height, imageBox.height) : 0
-                    source: content ? content.source : ""
-                    sourceSize.width: width
-                    sourceSize.height: height
-                    fillMode: Image.PreserveAspectFit
-                    asynchronous: true
-                    cache: false
-                    onStatusChanged: if (status === Image.Error && root.screen) root.screen.picture_failed()
-                    Accessible.name: "Setup image"
+                MarkedImage {
+                    anchors.fill: parent
+                    image: root.screen ? root.screen.image_box_content : null
+                    onPictureFailed: if (root.screen) root.screen.picture_failed()
                 }
             }
+        }
+
+        DrawingTools {
+            Layout.fillHeight: true
+            tools: root.screen ? root.screen.mark_tools : null
+            container: root
         }
 
         ColumnLayout {
