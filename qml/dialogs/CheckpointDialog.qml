@@ -22,7 +22,7 @@ Dialog {
     visible: tools ? tools.dialog_shown : false
     title: tools ? tools.dialog_title : ""
     onAboutToShow: field.text = ""
-    onClosed: if (tools) tools.dialog_closed_by_view()
+    onAboutToHide: if (tools) tools.dialog_closed_by_view()
 
     Connections {
         target: dialog.tools

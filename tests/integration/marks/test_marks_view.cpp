@@ -255,7 +255,7 @@ private slots:
             f.click(qPrintable(answer));
         f.rest();
         QTRY_VERIFY(!f.dialog()->property("visible").toBool());
-        QVERIFY(!f.screen().dialog_open());
+        QTRY_VERIFY(!f.screen().dialog_open());
 
         if (!message.isEmpty()) {
             // Rejected: the red point and the disabled button stay until Escape.
