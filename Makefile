@@ -27,8 +27,13 @@ demo: build
 bench: build
 	bash scripts/bench.sh $(BUILD_DIR)
 
-lint: configure
-	cmake --build $(BUILD_DIR) --target all_qmllint
+# qmllint over the layouts and clang-tidy over the C++ (scripts/lint-cpp.sh): both run,
+# so that one report shows every finding; either one's findings fail the target.
+lint: build
+	@status=0; \
+	cmake --build $(BUILD_DIR) --target all_qmllint || status=1; \
+	bash scripts/lint-cpp.sh $(BUILD_DIR) $(JOBS) || status=1; \
+	exit $$status
 
 format:
 	find src tests tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

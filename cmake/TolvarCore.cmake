@@ -6,13 +6,16 @@ list(FILTER TOLVAR_CORE_SOURCES EXCLUDE REGEX "/src/main\\.cpp$")
 file(GLOB_RECURSE TOLVAR_QML_FILES RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/qml/*.qml)
 
-set_source_files_properties(qml/widgets/Icons.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+set_source_files_properties(qml/widgets/Icons.qml qml/Theme.qml
+  PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 qt_add_library(tolvar_core STATIC)
 qt_add_qml_module(tolvar_core
   URI Tolvar
   VERSION 1.0
   RESOURCE_PREFIX /
   OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/Tolvar
+  # Types drawn by the scene graph derive from QtQuick's Item.
+  DEPENDENCIES QtQuick
   QML_FILES ${TOLVAR_QML_FILES}
   SOURCES ${TOLVAR_CORE_SOURCES}
 )

@@ -22,4 +22,11 @@ ApplicationWindow {
         objectName: "sm"
         anchors.fill: parent
     }
+
+    // The fireworks over the operator screen, shown with it.
+    CelebrationOverlay {
+        anchors.fill: parent
+        visible: Tolvar.current_screen === "image_loader"
+        celebration: Tolvar.image_loader ? Tolvar.image_loader.celebration : null
+    }
 }

@@ -19,6 +19,9 @@ Item {
     Connections {
         target: Tolvar
         function onCurrent_screen_changed() {
+            // A switch during the transition ends the running one first, or its outgoing
+            // screen would stay drawn on top, half faded, catching clicks.
+            fallOut.settle()
             const outgoing = manager.screenItem(Tolvar.previous_screen)
             if (outgoing && Tolvar.previous_screen !== Tolvar.current_screen) {
                 fallOut.outgoing = outgoing
@@ -57,13 +60,21 @@ Item {
     ParallelAnimation {
         id: fallOut
         property Item outgoing: null
-        onStarted: outgoing.z = 1
-        onFinished: {
+
+        // Stops the transition and gives its outgoing screen back its place: below the
+        // others, whole, opaque, and hidden unless it is the current screen again.
+        function settle() {
+            stop()
+            if (!outgoing)
+                return
             outgoing.z = 0
             outgoing.scale = 1
             outgoing.opacity = 1
             outgoing = null
         }
+
+        onStarted: outgoing.z = 1
+        onFinished: settle()
         NumberAnimation { target: fallOut.outgoing; property: "scale"; from: 1; to: 0.6; duration: 200 }
         NumberAnimation { target: fallOut.outgoing; property: "opacity"; from: 1; to: 0; duration: 200 }
     }

@@ -4,17 +4,19 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang-format
+  build-essential cmake ninja-build pkg-config clang-format clang-tidy
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-tools-dev-tools
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-dialogs qml6-module-qtquick-window qml6-module-qtquick-templates
   qml6-module-qtqml-workerscript qml6-module-qtqml qml6-module-qtquick-shapes
   qml6-module-qttest qml6-module-qtquick-particles qt6-gtk-platformtheme qt6-qpa-plugins
+  qml6-module-qt-labs-folderlistmodel
   libqt6svg6 libgl-dev
   libasio-dev libzip-dev libpugixml-dev libqrcodegencpp-dev nlohmann-json3-dev
   libbenchmark-dev
   fonts-materialdesignicons-webfont fonts-noto-cjk
-  xvfb xauth xdotool zbar-tools imagemagick x11-utils
+  xvfb xauth xdotool zbar-tools imagemagick x11-utils procps
+  dbus-daemon dbus-bin at-spi2-core gir1.2-atspi-2.0 python3-gi
   python3 python3-openpyxl python3-pil
 )
 

@@ -22,7 +22,7 @@ using namespace tolvar;
 
 namespace {
 
-int run_station(StationApplication& application) {
+int run_station() {
     Tolvar app(nullptr);
     diag(QStringLiteral("Application started"));
     QQmlApplicationEngine engine;
@@ -31,7 +31,7 @@ int run_station(StationApplication& application) {
     window->setGeometry(window->screen()->availableGeometry());
     window->showMaximized();
     app.on_start();
-    application.exec();
+    StationApplication::exec();
     app.tasks().stop_all();
     return 0;
 }
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
 
     int status = 0;
     try {
-        status = run_station(application);
+        status = run_station();
     } catch (const std::exception& e) {
         application.take_crash_path(&e);
     } catch (...) {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <pugixml.hpp>
+#include <stdexcept>
 #include <string>
 #include <zip.h>
 
@@ -68,10 +69,8 @@ double best_ms(int runs, const std::function<void()>& work) {
 
 std::size_t load_catalogue(const QString& path) {
     const tolvar::CatalogueReadResult result = tolvar::read_product_workbook(path);
-    if (!result.records) {
-        std::fprintf(stderr, "%s\n", qPrintable(result.error));
-        std::exit(1);
-    }
+    if (!result.records)
+        throw std::runtime_error(result.error.toStdString());
     return static_cast<std::size_t>(result.records->size());
 }
 
@@ -136,9 +135,7 @@ bool ensure_workbooks() {
     return run_python({source_dir() + QStringLiteral("/make_workbooks.py"), data_dir()});
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--peak")
         return measure_peak(QString::fromLocal8Bit(argv[2]));
     if (!ensure_workbooks()) {
@@ -179,4 +176,15 @@ int main(int argc, char** argv) {
     std::printf("peak memory for 100000 rows: %.1f MiB rise, catalogue %.1f MiB, ratio %.2f\n",
                 peak / (1 << 20), own / (1 << 20), peak / own);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_catalogue: %s\n", e.what());
+        return 1;
+    }
 }

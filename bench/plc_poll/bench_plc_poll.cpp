@@ -60,13 +60,11 @@ public:
         , thread_([this] { serve(); }) {}
     ~EchoResponder() {
         stopping_ = true;
-        {
-            // A connection that is closed at once lets the accept loop see the flag.
-            asio::io_context io;
-            asio::ip::tcp::socket wake(io);
-            asio::error_code ignored;
-            wake.connect(acceptor_.local_endpoint(), ignored);
-        }
+        // A connection that is closed at once lets the accept loop see the flag. The socket
+        // is made beforehand, so that nothing here can throw.
+        asio::error_code ignored;
+        waker_.connect(acceptor_.local_endpoint(ignored), ignored);
+        waker_.close(ignored);
         thread_.join();
     }
     std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
@@ -97,6 +95,7 @@ private:
 
     asio::io_context io_;
     asio::ip::tcp::acceptor acceptor_;
+    asio::ip::tcp::socket waker_{io_};
     std::atomic<bool> stopping_ = false;
     std::thread thread_;
 };
@@ -124,9 +123,7 @@ void print(const char* what, const Figures& f) {
                 f.median_us, f.cpu_us);
 }
 
-} // namespace
-
-int main() {
+int run() {
     plcsim::PlcSimulator simulator;
     simulator.start();
     PlcConfig config;
@@ -156,4 +153,15 @@ int main() {
     std::printf("station CPU per poll: %.1f us (%.2f us per read)\n", poll.cpu_us,
                 poll.cpu_us / reads_per_poll);
     return 0;
+}
+
+} // namespace
+
+int main() {
+    try {
+        return run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_plc_poll: %s\n", e.what());
+        return 1;
+    }
 }

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -35,13 +36,17 @@ namespace {
 
 constexpr int runs = 5;
 
+// Why the run cannot go on: main prints it and exits with 1.
+struct Failure {
+    QString why;
+};
+
 [[noreturn]] void die(const QString& why) {
-    std::fprintf(stderr, "bench_lookup: %s\n", qPrintable(why));
-    std::exit(1);
+    throw Failure{why};
 }
 
 // A picture that is not trivial to decode: gradients, a grid and a label.
-void make_picture(const QString& path, int seed) {
+bool make_picture(const QString& path, int seed) {
     QImage image(6000, 4000, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -56,8 +61,7 @@ void make_picture(const QString& path, int seed) {
     for (int y = 0; y < 4000; y += 250)
         painter.drawLine(0, y, 6000, y);
     painter.end();
-    if (!image.save(path, "JPEG", 90))
-        die("cannot write " + path);
+    return image.save(path, "JPEG", 90);
 }
 
 // The item named `name` among the visual descendants of `item`.
@@ -94,9 +98,7 @@ template <typename Condition> bool run_until(Condition done, int ms) {
     return done();
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
@@ -134,17 +136,21 @@ int main(int argc, char** argv) {
     // One picture per lookup (999 is the warm-up), made in parallel.
     std::printf("making %d pictures of 6000 x 4000 ...\n", runs + 1);
     std::fflush(stdout);
+    std::array<bool, runs + 1> written{};
     {
         std::vector<std::thread> makers;
         for (int i = 0; i <= runs; ++i)
-            makers.emplace_back(
-                [&, i] { make_picture(QString("%1/%2.jpg").arg(images).arg(999 - i), i); });
+            makers.emplace_back([&, i] {
+                written[i] = make_picture(QString("%1/%2.jpg").arg(images).arg(999 - i), i);
+            });
         for (auto& maker : makers)
             maker.join();
     }
 
     for (int i = 0; i <= runs; ++i) {
         const QString path = QString("%1/%2.jpg").arg(images).arg(999 - i);
+        if (!written[i])
+            die("cannot write " + path);
         if (QImageReader(path).size() != QSize(6000, 4000))
             die(path + " is not a 6000 x 4000 picture");
     }
@@ -267,4 +273,15 @@ int main(int argc, char** argv) {
         *std::max_element(stalls.begin(), stalls.end()) > 50 ? "  OVER THE GOAL" : "");
     app.tasks().stop_all();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "bench_lookup: %s\n", qPrintable(failure.why));
+        return 1;
+    }
 }

@@ -4,21 +4,25 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tolvar
 
-// The operator screen: toolbar, setup image, QR code, product info line, program entry,
-// the load and run buttons and the checkpoint row.
+// The operator screen: toolbar; on the left the setup image above the checkpoint row; on
+// the right the QR code, the product info line, the search field, the program entry with
+// its caption, and the load, run and prepare buttons. The QR code takes the height the
+// column has left, so that every part stays on the screen from the smallest window up.
 Item {
     id: root
     objectName: "container"
-    property ImageLoaderScreen screen
+    required property ImageLoaderScreen screen
     readonly property string screenName: "image_loader"
     visible: Tolvar.current_screen === screenName || z > 0
 
     Connections {
         target: root.screen
         function onFocus_entry_requested() { imageName.forceActiveFocus() }
+        // The next key or scan replaces the number just looked up instead of adding to it.
+        function onLookup_done() { imageName.selectAll() }
     }
     Connections {
-        target: root.screen ? root.screen.popups : null
+        target: root.screen.popups
         // The entry takes the keyboard again once a message is closed, so that the next
         // scan lands in it.
         function onPopup_changed() {
@@ -35,18 +39,20 @@ Item {
             anchors.fill: parent
             Label {
                 objectName: "toolbar_title"
-                text: root.screen ? root.screen.toolbar_title : ""
+                text: root.screen.toolbar_title
                 // The application font, once the screen has set it on the title.
-                font.family: root.screen && root.screen.toolbar_font !== "" ? "noto" : ""
-                font.pixelSize: 20
+                font.family: root.screen.toolbar_font !== "" ? "noto" : ""
+                font.pixelSize: Theme.titleFont
                 elide: Label.ElideRight
                 Layout.fillWidth: true
-                Layout.leftMargin: 16
+                Layout.leftMargin: Theme.titleMargin
+                Accessible.name: text
             }
+            TitleBarSettings {}
             IconButton {
                 objectName: "btn_lines"
                 icon_name: "format-list-bulleted"
-                accessible_name: "Browse products by machine line"
+                accessible_name: StationTexts.text("browse_lines", Tolvar.lang)
                 onClicked: Tolvar.go_to("select_category", "left")
             }
         }
@@ -54,149 +60,189 @@ Item {
 
     RowLayout {
         id: body
-        anchors { left: parent.left; right: parent.right; top: toolbar.bottom; bottom: checkPoints.top; margins: 12 }
-        spacing: 12
+        anchors { left: parent.left; right: parent.right; top: toolbar.bottom; bottom: parent.bottom; margins: Theme.margin }
+        spacing: Theme.margin
 
-        Item {
-            id: imageBoxParent
+        ColumnLayout {
+            id: pictureColumn
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.minimumWidth: 200
+            spacing: Theme.margin
+
+            // The drawing tool column stands beside the image box.
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: Theme.spacing
+
+                Item {
+                    id: imageBox
+                    objectName: "image_box"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.minimumWidth: Theme.pictureMinimumWidth
+                    clip: true
+                    Binding { target: root.screen; property: "image_box_width"; value: imageBox.width }
+                    Binding { target: root.screen; property: "image_box_height"; value: imageBox.height }
+                    MarkedImage {
+                        anchors.fill: parent
+                        image: root.screen.image_box_content
+                        onPictureFailed: root.screen.picture_failed()
+                    }
+                }
+
+                DrawingTools {
+                    Layout.fillHeight: true
+                    tools: root.screen.mark_tools
+                    container: root
+                }
+            }
+
             Item {
-                id: imageBox
-                objectName: "image_box"
-                anchors.fill: parent
-                clip: true
-                Binding { target: root.screen; property: "image_box_width"; value: imageBox.width; when: root.screen !== null }
-                Binding { target: root.screen; property: "image_box_height"; value: imageBox.height; when: root.screen !== null }
-                MarkedImage {
-                    anchors.fill: parent
-                    image: root.screen ? root.screen.image_box_content : null
-                    onPictureFailed: if (root.screen) root.screen.picture_failed()
+                objectName: "check_points"
+                Layout.fillWidth: true
+                Layout.preferredHeight: checkpointRow.implicitHeight
+                CheckpointRowView {
+                    id: checkpointRow
+                    width: parent.width
+                    // Larger on a taller window, to be read from a distance.
+                    largest: Math.min(Theme.checkpointMaximum,
+                                      Math.max(Theme.checkpointSize, pictureColumn.height * Theme.checkpointShare / 2))
+                    row: root.screen.run_monitor.checkpoint_row
                 }
             }
         }
 
-        DrawingTools {
-            Layout.fillHeight: true
-            tools: root.screen ? root.screen.mark_tools : null
-            container: root
-        }
-
         ColumnLayout {
-            Layout.preferredWidth: 360
-            Layout.maximumWidth: 360
+            Layout.preferredWidth: Theme.sideColumnWidth
+            Layout.maximumWidth: Theme.sideColumnWidth
             Layout.fillWidth: false
             Layout.fillHeight: true
-            spacing: 12
+            spacing: Theme.spacing
 
-            Rectangle {
+            Item {
                 id: qrCode
                 objectName: "qr_code"
-                Layout.preferredWidth: 300
-                Layout.preferredHeight: 300
-                Layout.alignment: Qt.AlignHCenter
-                color: "transparent"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: Theme.qrMinimum
+                Layout.preferredHeight: Theme.sideColumnWidth
+                Layout.maximumHeight: Theme.sideColumnWidth
                 Image {
                     objectName: "qr_picture"
                     anchors.centerIn: parent
-                    width: Math.min(parent.width, sourceSize.width)
+                    // Never larger than its own pixels, so that every module stays sharp.
+                    width: Math.min(qrCode.width, qrCode.height, sourceSize.width)
                     height: width
-                    source: root.screen ? root.screen.qr_source : ""
+                    source: root.screen.qr_source
                     fillMode: Image.PreserveAspectFit
                     smooth: false
                     cache: false
-                    Accessible.name: "QR code"
+                    Accessible.name: StationTexts.text("qr_code", Tolvar.lang)
                 }
             }
 
             Label {
+                id: productName
                 objectName: "product_name"
                 Layout.fillWidth: true
-                Layout.preferredHeight: 56
-                text: root.screen ? root.screen.product_name : ""
-                wrapMode: Text.NoWrap
+                // Two lines, whether shown or not, so that nothing moves on a lookup.
+                Layout.preferredHeight: 2 * Math.ceil(productLine.height)
+                text: root.screen.product_name
+                // The program and name above the machine line; a longer text is cut short.
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
-                font.pixelSize: 18
-                Accessible.name: "Product"
+                font.pixelSize: Theme.productFont
+                Accessible.name: text !== "" ? text : StationTexts.text("product", Tolvar.lang)
+                FontMetrics {
+                    id: productLine
+                    font: productName.font
+                }
             }
 
             TextField {
                 objectName: "search_field"
                 Layout.fillWidth: true
-                placeholderText: "Search program"
-                Accessible.name: "Search program"
-                onTextEdited: if (root.screen) root.screen.searching(text)
+                placeholderText: StationTexts.text("search_program", Tolvar.lang)
+                Accessible.name: placeholderText
+                onTextEdited: root.screen.searching(text)
             }
 
-            Item {
+            ColumnLayout {
                 Layout.fillWidth: true
-                Layout.preferredHeight: 64
+                spacing: 0
+                // The entry always has the focus, which hides a placeholder: the hint stays
+                // above it instead.
+                Label {
+                    objectName: "hint_caption"
+                    Layout.fillWidth: true
+                    text: root.screen.hint_text
+                    font.pixelSize: Theme.captionFont
+                    color: Material.secondaryTextColor
+                    horizontalAlignment: Text.AlignHCenter
+                    elide: Text.ElideRight
+                    Accessible.name: text
+                }
                 TextField {
                     id: imageName
                     objectName: "image_name"
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width
+                    Layout.fillWidth: true
                     horizontalAlignment: TextInput.AlignHCenter
-                    font.pixelSize: 24
-                    placeholderText: root.screen ? root.screen.hint_text : ""
-                    text: root.screen ? root.screen.image_name : ""
-                    onTextEdited: if (root.screen) root.screen.image_name = text
-                    Accessible.name: placeholderText
+                    font.pixelSize: Theme.entryFont
+                    text: root.screen.image_name
+                    onTextEdited: root.screen.image_name = text
+                    // Whatever brings the focus here, the next key or scan replaces the text.
+                    onActiveFocusChanged: if (activeFocus) selectAll()
+                    Accessible.name: root.screen.hint_text
                 }
             }
 
             Button {
                 objectName: "btn_load"
                 Layout.fillWidth: true
-                text: root.screen ? root.screen.btn_load_text : ""
+                text: root.screen.btn_load_text
                 font.capitalization: Font.MixedCase
-                highlighted: true
+                // The full Indigo with white lettering: the dark theme's light accent
+                // shade leaves white text hard to read.
+                Material.background: Material.color(Material.Indigo)
+                Material.foreground: "white"
                 Accessible.name: text
-                onClicked: if (root.screen) root.screen.load_image(true)
+                onClicked: root.screen.load_image(true)
             }
 
             Button {
-                id: btnRun
                 objectName: "btn_run"
                 Layout.fillWidth: true
-                Layout.preferredHeight: 72
-                text: root.screen ? root.screen.run_monitor.btn_run_text : ""
+                Layout.fillHeight: true
+                Layout.minimumHeight: Theme.runMinimum
+                Layout.preferredHeight: Theme.runMinimum
+                Layout.maximumHeight: Theme.runMaximum
+                text: root.screen.run_monitor.btn_run_text
                 font.capitalization: Font.MixedCase
-                font.pixelSize: 22
-                Material.background: root.screen ? root.screen.run_monitor.btn_run_color : "gray"
-                Material.foreground: "white"
+                font.pixelSize: Theme.runFont
+                Material.background: root.screen.run_monitor.btn_run_color
+                Material.foreground: Theme.runForeground
                 Accessible.name: text
-                onClicked: if (root.screen) root.screen.program_call.plc_run()
+                onClicked: root.screen.program_call.plc_run()
             }
 
             Button {
                 objectName: "btn_prepare"
                 Layout.fillWidth: true
-                text: "Servo ON"
+                text: StationTexts.text("servo_on", Tolvar.lang)
                 font.capitalization: Font.MixedCase
                 flat: true
-                Accessible.name: "Auto mode and servo on"
-                onClicked: if (root.screen) root.screen.program_call.prepare_btn()
+                Accessible.name: StationTexts.text("prepare", Tolvar.lang)
+                onClicked: root.screen.program_call.prepare_btn()
             }
 
             Item { Layout.fillHeight: true }
         }
     }
 
-    Item {
-        id: checkPoints
-        objectName: "check_points"
-        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 12 }
-        height: 100
-        CheckpointRowView {
-            anchors.fill: parent
-            row: root.screen ? root.screen.run_monitor.checkpoint_row : null
-        }
-    }
-
     MessagePopup {
         objectName: "popup"
-        popups: root.screen ? root.screen.popups : null
+        popups: root.screen.popups
     }
 }

@@ -7,8 +7,8 @@ import Tolvar
 // The product list screen.
 Item {
     id: root
-    property ProductScreen screen
-    readonly property string screenName: screen ? screen.name : "products"
+    required property ProductScreen screen
+    readonly property string screenName: screen.name
     visible: Tolvar.current_screen === screenName || z > 0
 
     ToolBar {
@@ -19,13 +19,14 @@ Item {
             IconButton {
                 objectName: "btn_back"
                 icon_name: "arrow-left"
-                accessible_name: "Back to the operator screen"
-                onClicked: if (root.screen) root.screen.go_back()
+                accessible_name: StationTexts.text("back", Tolvar.lang)
+                onClicked: root.screen.go_back()
             }
             Label {
-                text: root.screen ? root.screen.line + " (" + root.screen.count + ")" : ""
-                font.pixelSize: 20
+                text: root.screen.line + " (" + root.screen.count + ")"
+                font.pixelSize: Theme.titleFont
                 Layout.fillWidth: true
+                Accessible.name: text
             }
         }
     }

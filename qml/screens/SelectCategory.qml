@@ -7,8 +7,8 @@ import Tolvar
 // The machine line selection screen.
 Item {
     id: root
-    property SelectCategoryScreen screen
-    readonly property string screenName: screen ? screen.name : "select_category"
+    required property SelectCategoryScreen screen
+    readonly property string screenName: screen.name
     visible: Tolvar.current_screen === screenName || z > 0
 
     ToolBar {
@@ -20,19 +20,20 @@ Item {
             IconButton {
                 objectName: "btn_back"
                 icon_name: "arrow-left"
-                accessible_name: "Back to the operator screen"
-                onClicked: if (root.screen) root.screen.exit_category()
+                accessible_name: StationTexts.text("back", Tolvar.lang)
+                onClicked: root.screen.exit_category()
             }
             Label {
-                text: root.screen ? root.screen.top_bar_title : ""
-                font.pixelSize: 20
+                text: root.screen.top_bar_title
+                font.pixelSize: Theme.titleFont
                 Layout.fillWidth: true
+                Accessible.name: text
             }
         }
     }
     GridLayout {
         objectName: "grid_layout"
-        anchors { left: parent.left; right: parent.right; top: topBar.bottom; margins: 16 }
+        anchors { left: parent.left; right: parent.right; top: topBar.bottom; margins: Theme.titleMargin }
         columns: 3
     }
 }

@@ -1,21 +1,27 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolvar
 
 // Twenty numbered circles, checkpoints 1 to 10 above 11 to 20, packed from the left.
-// A hidden indicator keeps its slot.
+// A hidden indicator keeps its slot. The circles shrink when ten do not fit the width.
 Grid {
     id: view
     property CheckpointRow row
+    property real largest: Theme.checkpointSize
+    readonly property real slot: Math.floor(Math.min(largest, width / Theme.checkpointsPerRow))
     objectName: "checkpoint_row"
-    columns: 10
+    columns: Theme.checkpointsPerRow
     Repeater {
         model: view.row ? view.row.indicators : 20
         CheckpointIndicator {
             required property int index
             required property var modelData
+            readonly property bool shown: typeof modelData === "object" && modelData.shown
             number: index + 1
-            colour: typeof modelData === "object" ? modelData.colour : Qt.rgba(0.5, 0.5, 0.5, 1)
-            opacity: typeof modelData === "object" && modelData.shown ? 1 : 0
+            size: view.slot
+            colour: typeof modelData === "object" ? modelData.colour : Theme.idle
+            opacity: shown ? 1 : 0
+            Accessible.ignored: !shown
         }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tolvar
 
 // A round button showing a Material Design icon by name.
 ToolButton {
@@ -7,7 +8,7 @@ ToolButton {
     property string icon_name
     property string accessible_name
     font.family: "Material Design Icons"
-    font.pixelSize: 26
+    font.pixelSize: Theme.iconFont
     text: Icons.glyph(icon_name)
     Accessible.name: accessible_name
     ToolTip.visible: hovered && accessible_name !== ""

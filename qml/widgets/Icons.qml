@@ -12,6 +12,7 @@ QtObject {
         "magnify": 0xF349,
         "minus-circle": 0xF376,
         "plus-circle": 0xF417,
+        "settings": 0xF493,
         "translate": 0xF5CA
     })
     function glyph(name) {

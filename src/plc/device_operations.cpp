@@ -22,7 +22,7 @@ struct Endpoint {
 };
 
 QString required(const PlcConfig& config, const QString& key) {
-    const QString value = config.value(key);
+    QString value = config.value(key);
     if (value.isEmpty())
         throw PlcError(QStringLiteral("missing PLC setting \"%1\"").arg(key).toStdString());
     return value;

@@ -29,14 +29,21 @@ struct McClient::Impl {
     asio::ip::tcp::socket socket{io};
     asio::ip::tcp::resolver resolver{io};
 
+    // Never throws, as it runs on every failure path and in the destructor: the socket calls
+    // take an error_code, and the calls with no such form are guarded. Should one of those
+    // fail, nothing is left to undo: a late handler only writes to its own shared
+    // Completion, and every wait restarts the io_context first.
     void drop() noexcept {
         asio::error_code ignored;
-        resolver.cancel();
         socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
         socket.close(ignored);
-        // Let the aborted handlers finish now, so none is left over for the next run.
-        io.restart();
-        io.poll();
+        try {
+            resolver.cancel(); // may fail to allocate
+            // Let the aborted handlers finish now, so none is left over for the next run.
+            io.restart();
+            io.poll(); // has no error_code form: it reports by throwing
+        } catch (...) {
+        }
     }
 
     // Runs the io_context until `c` completes; a deadline or stop request drops the

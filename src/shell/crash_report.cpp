@@ -103,7 +103,8 @@ void write_all(int fd, const char* text) {
 void on_fatal_signal(int sig) {
     void* frames[max_frames];
     const int count = backtrace(frames, max_frames);
-    const char* name = strsignal(sig); // not strictly signal-safe, but read-only in glibc
+    // Not strictly signal-safe, but read-only in glibc; the process ends right after.
+    const char* name = strsignal(sig); // NOLINT(concurrency-mt-unsafe)
     const int fd = ::open(signal_log_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     for (int out : {1, fd}) {
         if (out < 0)

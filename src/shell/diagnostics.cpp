@@ -55,7 +55,9 @@ int DiagnosticCapture::count(const QString& line) const {
     return int(lines().count(line));
 }
 
-void DiagnosticCapture::clear() {
+// Not const, whatever the check says: it empties this capture's lines, which live in the
+// shared table rather than in the object.
+void DiagnosticCapture::clear() { // NOLINT(readability-make-member-function-const)
     std::lock_guard lock(diag_mutex());
     captures()[id_].clear();
 }

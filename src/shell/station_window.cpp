@@ -13,7 +13,13 @@
 namespace tolvar {
 
 QQuickWindow* build(QQmlApplicationEngine& engine, Tolvar& app, const QUrl& layouts) {
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    // The style is chosen once per process: a later call (a test that builds a second
+    // window) could not change it any more and only warns.
+    static const bool styled = [] {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        return true;
+    }();
+    Q_UNUSED(styled);
     QFontDatabase::addApplicationFont(app.icon_font());
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QStringLiteral("qr"), new QrImageProvider);

@@ -27,10 +27,10 @@ void quit_on_stop_signals(QCoreApplication& application) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signal_pipe) != 0)
         return;
     auto* notifier = new QSocketNotifier(signal_pipe[1], QSocketNotifier::Read, &application);
-    QObject::connect(notifier, &QSocketNotifier::activated, &application, [&application] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
         char byte;
         [[maybe_unused]] const auto n = ::read(signal_pipe[1], &byte, 1);
-        application.quit();
+        QCoreApplication::quit();
     });
     struct sigaction action {};
     action.sa_handler = on_stop_signal;

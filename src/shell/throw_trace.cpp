@@ -20,7 +20,9 @@ const ThrownFrames& last_thrown_frames() {
 } // namespace tolvar
 
 #if defined(__GLIBC__)
-// Every C++ throw passes here first.
+// Every C++ throw passes here first. The reserved name is the point: this definition
+// stands in for the C++ runtime's own.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" [[noreturn]] void __cxa_throw(void* object, std::type_info* type,
                                          void (*destroy)(void*)) {
     auto& t = const_cast<tolvar::ThrownFrames&>(tolvar::last_thrown_frames());

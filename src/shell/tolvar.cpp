@@ -78,12 +78,13 @@ void Tolvar::set_lang(const QString& language) {
 }
 
 void Tolvar::apply_setting(const QString& key, const QString& value) {
-    if (key == QLatin1String("img_directory"))
+    if (key == QLatin1String("img_directory")) {
         img_directory_ = value;
-    else if (key == QLatin1String("product_file_path"))
+    } else if (key == QLatin1String("product_file_path")) {
         product_file_path_ = value;
-    else if (key == QLatin1String("qr_type"))
+    } else if (key == QLatin1String("qr_type")) {
         qr_type_ = value;
+    }
     emit settings_changed();
 }
 
@@ -114,23 +115,26 @@ void Tolvar::load_config() {
         set_config(QStringLiteral("qr_type"), QStringLiteral("program"));
 }
 
-void Tolvar::set_config(const QString& key, const QString& value) {
+bool Tolvar::set_config(const QString& key, const QString& value, QString* error) {
+    const auto failed = [error](const QString& why) {
+        diag(why);
+        if (error)
+            *error = why;
+        return false;
+    };
     apply_setting(key, value);
-    if (!ini_value_round_trips(value)) {
-        diag(QStringLiteral("Cannot store %1: the value has line breaks or white space at "
-                            "its ends")
-                 .arg(key));
-        return;
-    }
+    if (!ini_value_round_trips(value))
+        return failed(QStringLiteral("Cannot store %1 in %2: the value has line breaks or white "
+                                     "space at its ends")
+                          .arg(key, config_file_));
     IniReadResult file = read_ini_file(config_file_);
-    if (!file.document) {
-        diag(file.error);
-        return;
-    }
+    if (!file.document)
+        return failed(file.error);
     file.document->ensure_section(settings_section).set(key, value);
-    QString error;
-    if (!write_ini_file(config_file_, *file.document, &error))
-        diag(error);
+    QString why;
+    if (!write_ini_file(config_file_, *file.document, &why))
+        return failed(why);
+    return true;
 }
 
 QString Tolvar::get_lang(const QString& target) const {

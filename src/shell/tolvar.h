@@ -68,7 +68,10 @@ public:
     QString lang() const { return lang_; }
     void set_lang(const QString& language);
     void load_config();
-    void set_config(const QString& key, const QString& value);
+    // Sets the value in memory, then in the settings file. A failure to store it is written
+    // to the diagnostic output and swallowed; the result (false) and `error` tell callers
+    // that must say so to the operator.
+    bool set_config(const QString& key, const QString& value, QString* error = nullptr);
 
     // Texts. An empty target gives no text; a key or language missing from the table throws.
     QString get_lang(const QString& target) const;

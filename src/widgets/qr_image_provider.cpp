@@ -22,7 +22,7 @@ QImage QrImageStore::get(const QString& id) const {
 }
 
 QImage QrImageProvider::requestImage(const QString& id, QSize* size, const QSize&) {
-    const QImage image = QrImageStore::instance().get(id);
+    QImage image = QrImageStore::instance().get(id);
     if (size)
         *size = image.size();
     return image;

@@ -123,7 +123,7 @@ void unescape_control_characters(std::string& text) {
         at += 7;
         copied = at;
     }
-    out.append(text, copied, std::string::npos);
+    out.append(text, copied);
     text = std::move(out);
 }
 

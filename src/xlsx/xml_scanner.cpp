@@ -74,7 +74,7 @@ std::optional<char32_t> reference_value(std::string_view ref) {
 
 } // namespace
 
-constexpr std::size_t window_size = 256 * 1024;
+constexpr std::size_t window_size = std::size_t{256} * 1024;
 
 XmlScanner::XmlScanner(ZipMemberStream& source)
     : source_(source)

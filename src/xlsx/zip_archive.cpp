@@ -108,7 +108,7 @@ std::string ZipArchive::read(std::string_view member, std::size_t limit) const {
 // What the inflating thread has made and the reading side not yet taken: whole buffers in
 // order, then possibly the end or the reason it stopped.
 struct ZipMemberStream::ReadAhead {
-    static constexpr std::size_t buffer_size = 64 * 1024;
+    static constexpr std::size_t buffer_size = std::size_t{64} * 1024;
     static constexpr std::size_t buffers_ahead = 8;
 
     struct Buffer {
@@ -165,7 +165,8 @@ void ZipMemberStream::inflate_ahead() {
         ReadAhead::Buffer buffer;
         {
             std::unique_lock lock(a.mutex);
-            a.changed.wait(lock, [&] { return a.stop || a.filled.size() < a.buffers_ahead; });
+            a.changed.wait(lock,
+                           [&] { return a.stop || a.filled.size() < ReadAhead::buffers_ahead; });
             if (a.stop)
                 return;
             if (!a.spare.empty()) {
@@ -174,8 +175,8 @@ void ZipMemberStream::inflate_ahead() {
             }
         }
         if (!buffer.bytes)
-            buffer.bytes.reset(new char[a.buffer_size]);
-        const std::size_t wanted = std::min(a.buffer_size, limit_ + 1 - made);
+            buffer.bytes.reset(new char[ReadAhead::buffer_size]);
+        const std::size_t wanted = std::min(ReadAhead::buffer_size, limit_ + 1 - made);
         const zip_int64_t got = wanted == 0 ? 0 : zip_fread(file_, buffer.bytes.get(), wanted);
         {
             const std::lock_guard lock(a.mutex);

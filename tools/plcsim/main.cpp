@@ -29,9 +29,13 @@ const char* usage = R"(usage: tolvar-plcsim [options]
   --refuse            accept connections and close them at once
 )";
 
+// A command line that cannot be served: main prints why, with the usage, and exits with 2.
+struct UsageError {
+    QString message;
+};
+
 [[noreturn]] void fail(const QString& message) {
-    std::fprintf(stderr, "tolvar-plcsim: %s\n%s", message.toLocal8Bit().constData(), usage);
-    std::exit(2);
+    throw UsageError{message};
 }
 
 int number(const QStringList& args, int& i, int base = 10) {
@@ -55,24 +59,23 @@ void print(const LoggedRequest& r) {
     std::fflush(stdout);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-
+struct CommandLine {
     SimulatorOptions options;
     Faults faults;
     bool log = false;
+    bool help = false;
     QList<std::pair<QString, int>> presets;
+};
+
+CommandLine parse(const QStringList& args) {
+    CommandLine line;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == "--help" || a == "-h") {
-            std::fputs(usage, stdout);
-            return 0;
+            line.help = true;
+            return line;
         } else if (a == "--port") {
-            options.port = static_cast<std::uint16_t>(number(args, i));
+            line.options.port = static_cast<std::uint16_t>(number(args, i));
         } else if (a == "--config") {
             if (i + 1 >= args.size())
                 fail("--config needs a file");
@@ -80,39 +83,59 @@ int main(int argc, char** argv) {
             const auto names = read_device_names(args[++i], &error);
             if (!names)
                 fail(error);
-            options.device_names = *names;
+            line.options.device_names = *names;
         } else if (a == "--program") {
-            options.machine.program = number(args, i);
+            line.options.machine.program = number(args, i);
         } else if (a == "--total") {
-            options.machine.total_cp = number(args, i);
+            line.options.machine.total_cp = number(args, i);
         } else if (a == "--step-ms") {
-            options.machine.step = std::chrono::milliseconds(number(args, i));
+            line.options.machine.step = std::chrono::milliseconds(number(args, i));
         } else if (a == "--ng") {
-            options.machine.ng = true;
+            line.options.machine.ng = true;
         } else if (a == "--log") {
-            log = true;
+            line.log = true;
         } else if (a == "--set") {
             const QStringList parts = i + 1 < args.size() ? args[++i].split('=') : QStringList{};
             bool ok = false;
             const int value = parts.size() == 2 ? parts[1].toInt(&ok, 0) : 0;
             if (!ok)
                 fail("--set needs DEVICE=VALUE");
-            presets.append({parts[0], value});
+            line.presets.append({parts[0], value});
         } else if (a == "--delay-ms") {
-            faults.answer_delay = std::chrono::milliseconds(number(args, i));
+            line.faults.answer_delay = std::chrono::milliseconds(number(args, i));
         } else if (a == "--end-code") {
-            faults.end_code = static_cast<std::uint16_t>(number(args, i, 16));
+            line.faults.end_code = static_cast<std::uint16_t>(number(args, i, 16));
         } else if (a == "--wrong-serial") {
-            faults.wrong_serial = true;
+            line.faults.wrong_serial = true;
         } else if (a == "--byte-at-a-time") {
-            faults.byte_at_a_time = true;
+            line.faults.byte_at_a_time = true;
         } else if (a == "--close-mid-frame") {
-            faults.close_mid_frame = true;
+            line.faults.close_mid_frame = true;
         } else if (a == "--refuse") {
-            faults.refuse_connections = true;
+            line.faults.refuse_connections = true;
         } else {
             fail("unknown option " + a);
         }
+    }
+    return line;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    CommandLine line;
+    try {
+        line = parse(args);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "tolvar-plcsim: %s\n%s", e.message.toLocal8Bit().constData(), usage);
+        return 2;
+    }
+    if (line.help) {
+        std::fputs(usage, stdout);
+        return 0;
     }
 
     // A shell starts background commands with SIGINT ignored; an ignored signal never
@@ -126,12 +149,12 @@ int main(int argc, char** argv) {
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-    PlcSimulator simulator(options);
+    PlcSimulator simulator(line.options);
     try {
-        for (const auto& [name, value] : presets)
+        for (const auto& [name, value] : line.presets)
             simulator.set_device(name, value);
-        simulator.set_faults(faults);
-        if (log)
+        simulator.set_faults(line.faults);
+        if (line.log)
             simulator.set_log_listener(print);
         simulator.start();
     } catch (const std::exception& e) {

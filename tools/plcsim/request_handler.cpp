@@ -93,7 +93,7 @@ std::uint16_t execute(const Request& r, DeviceMemory& memory, MachineModel& mach
             memory.set(d, value ? 1 : 0);
             machine.written(d, before, memory.get(d), now);
         } else {
-            const std::uint16_t value = le16(r.data, 2 * i);
+            const std::uint16_t value = le16(r.data, std::size_t{2} * i);
             entry.values.push_back(value);
             if (kind->bit_device) {
                 memory.write_word(r.head, i, value);

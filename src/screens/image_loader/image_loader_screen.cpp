@@ -39,7 +39,9 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
                                [this] { celebration_->run_fireworks(); }},
                               this))
     , program_call_(new ProgramCall(app, monitor_, popups_, this))
-    , settings_dialog_(new SettingsDialog(this))
+    , settings_dialog_(new SettingsDialog(
+          app, popups_, {[this] { update_language(); }, [this] { emit focus_entry_requested(); }},
+          this))
     , mark_tools_(new MarkTools(
           app, popups_, {[this] { return zoomable_image(); }, [this] { load_image(false); }}, this))
     , celebration_(new Celebration(this))

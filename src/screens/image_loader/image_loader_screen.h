@@ -126,8 +126,9 @@ signals:
     void image_box_changed();
     void qr_box_changed();
     void focus_entry_requested();
-    void marked_image_changed();
+    // Every program lookup has ended, whatever its outcome.
     void lookup_done();
+    void marked_image_changed();
 
 private:
     void lookup(bool plc);

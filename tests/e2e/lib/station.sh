@@ -22,6 +22,29 @@ wait_for() {
   done
 }
 
+# Ends the process PID, if it still runs: TERM, after 5 s KILL; reaps it when it is a child.
+stop_process() {
+  local target=$1
+  [ -n "$target" ] || return 0
+  kill "$target" 2>/dev/null || return 0
+  # A child that has ended stays a zombie ("Z") until it is reaped.
+  process_gone() { local s; s=$(ps -o stat= -p "$target" 2>/dev/null) || return 0; [[ $s == Z* ]]; }
+  wait_for 5 process_gone || kill -KILL "$target" 2>/dev/null || true
+  wait "$target" 2>/dev/null || true
+}
+
+# Starts a virtual X server with one screen of SIZE (WIDTHxHEIGHT) on a free display that the
+# server picks itself, so parallel runs never race for one; exports DISPLAY, sets
+# `xvfb_pid`. Its messages go to $tmp/xvfb.err.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$tmp/xvfb.display" 2>"$tmp/xvfb.err" &
+  xvfb_pid=$!
+  display_chosen() { [ -s "$tmp/xvfb.display" ]; }
+  wait_for 10 display_chosen || fail "Xvfb did not start: $(cat "$tmp/xvfb.err")"
+  DISPLAY=:$(head -n1 "$tmp/xvfb.display")
+  export DISPLAY
+}
+
 # Prints Python that loads Xlib as `x` and defines close(display, window), which asks the
 # window to close as a window manager would (WM_DELETE_WINDOW); scripts append their own.
 x11_python() {
@@ -168,4 +191,64 @@ run_under_xvfb() {
 # failure keeps `tmp` to be looked into and returns 1.
 run_inside_under_xvfb() {
   run_under_xvfb --inside "$tmp" "$@" || { keep=1; return 1; }
+}
+
+# Waits until the station of the start NAME has applied its first PLC status poll: the
+# screen is built and reads the machine.
+wait_status_applied() {
+  wait_for 30 grep -q "Updating state to: normal" "$tmp/$1.out" \
+    || fail "$(start_label "$1")the station never applied a status poll ('Updating state to: normal')"
+}
+
+# Types the program PROGRAM as an operator does: Escape (no popup in the way), the
+# digits, Enter.
+enter_program() {
+  xdotool key --clearmodifiers Escape
+  sleep 0.3
+  xdotool type --delay 60 "$1"
+  sleep 0.3
+  xdotool key --clearmodifiers Return
+}
+
+# Prints the device that the plc.ini of $layout names for the machine's KEY (sw,
+# manual_mode, ...); fails when it names none.
+plc_device() {
+  local device
+  device=$(sed -n "s/^$1[[:space:]]*=[[:space:]]*\([^[:space:]]*\).*/\1/p" \
+    "$layout/_internal/config/plc.ini" | head -n1)
+  [ -n "$device" ] || fail "plc.ini names no device for '$1'"
+  printf '%s\n' "$device"
+}
+
+# Prints the accepted one-point writes to DEVICE in the simulator's log SIMLOG (its --log
+# output), in order, one "TIME VALUE" a line; TIME is the simulator's clock in seconds.
+plc_writes() {
+  awk -v device="$2" '$4 == "cmd" && $5 == "1401" && $8 == device && $9 == "x1" && $12 == "0000" {
+    value = $10; gsub(/[][]/, "", value); print $1, value }' "$1"
+}
+
+# Prints the wall-clock time in seconds, with a decimal point whatever the locale.
+now() { local t=$EPOCHREALTIME; printf '%s\n' "${t/,/.}"; }
+
+# Prints the seconds from the time FROM (as `now` prints it) to now, to the millisecond.
+seconds_since() { awk -v from="$1" -v to="$(now)" 'BEGIN { printf "%.3f\n", to - from }'; }
+
+# Sleeps until SECONDS after the time FROM (as `now` prints it); at once if that has passed.
+sleep_until() {
+  sleep "$(awk -v from="$1" -v s="$2" -v to="$(now)" \
+    'BEGIN { left = from + s - to; printf "%.3f\n", (left > 0 ? left : 0) }')"
+}
+
+# Waits up to SECONDS for the station `pid` to end, looking every 20 ms; sets `status` to
+# its exit status and clears `pid`. Returns 1 (`pid` kept) if it still runs by then.
+wait_ended() {
+  local deadline
+  deadline=$(awk -v t="$(now)" -v s="$1" 'BEGIN { printf "%.3f\n", t + s }')
+  while kill -0 "$pid" 2>/dev/null; do
+    awk -v d="$deadline" -v t="$(now)" 'BEGIN { exit !(t < d) }' || return 1
+    sleep 0.02
+  done
+  status=0
+  wait "$pid" || status=$?
+  pid=""
 }

@@ -28,13 +28,13 @@ struct MonitorFixture {
     }
 
     // Starts the station against the simulated PLC; `config` replaces its plc.ini.
-    void start(std::optional<PlcConfig> config = std::nullopt) {
+    void start(const std::optional<PlcConfig>& config = std::nullopt) {
         write_station_plc_ini(config.value_or(plc.config));
         screen.start();
         screen.app->set_lang("English");
     }
 
-    ImageLoaderScreen& s() { return screen.screen(); }
+    ImageLoaderScreen& s() const { return screen.screen(); }
     QString device(const char* key) const { return plc.config.value(QString::fromLatin1(key)); }
     void set(const char* key, int value) { plc.sim.set_device(device(key), value); }
 

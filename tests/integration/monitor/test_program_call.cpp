@@ -12,7 +12,7 @@ class TestProgramCall : public QObject {
     Q_OBJECT
 
     // Starts the station with the image of program 12 and the PLC's program taken over.
-    static void start(MonitorFixture& f, std::optional<PlcConfig> config = std::nullopt) {
+    static void start(MonitorFixture& f, const std::optional<PlcConfig>& config = std::nullopt) {
         f.screen.add_image("12.png");
         f.start(config);
         QTRY_VERIFY_WITH_TIMEOUT(f.s().prg() == 0 || config, 3000);

@@ -58,7 +58,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.s().btn_run_text(), QString("Ready to Run"), 9000);
         f.s().plc_run();
         QTRY_COMPARE_WITH_TIMEOUT(f.s().btn_run_color(), QString("orange"), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(f.s().checkpoint_row()->green().size() >= 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.s().checkpoint_row()->green().isEmpty(), 5000);
         QCOMPARE(f.s().checkpoint_row()->colors()[0], CheckpointRow::green_colour);
         QTRY_COMPARE_WITH_TIMEOUT(f.s().btn_run_text(), QString("OK!"), 8000);
         QTRY_COMPARE_WITH_TIMEOUT(celebrations, 1, 3000);

@@ -17,10 +17,10 @@ struct ScreenFixture {
     QTemporaryDir folder;
     std::unique_ptr<Tolvar> app;
 
-    ImageLoaderScreen& screen() { return *app->image_loader(); }
+    ImageLoaderScreen& screen() const { return *app->image_loader(); }
     QString images() const { return folder.filePath("images"); }
 
-    void add_image(const QString& name, const char* format = nullptr) {
+    void add_image(const QString& name, const char* format = nullptr) const {
         const QString path = QDir(images()).filePath(name);
         QDir().mkpath(QFileInfo(path).absolutePath());
         QImage picture(64, 48, QImage::Format_RGB32);
@@ -42,7 +42,7 @@ struct ScreenFixture {
     }
 
     // Lets deferred calls run and closes whatever popup start-up opened.
-    void settle() {
+    void settle() const {
         QTest::qWait(50);
         screen().dismiss_popup();
         QTest::qWait(20);

@@ -1,5 +1,7 @@
-// The real operator screen layout, offscreen: named items, keys through the window,
-// the picture shown, and the popup closed by a click outside it.
+// The real operator screen layout, offscreen: named items, keys through the window, the
+// picture shown, the popup closed by a click outside it, every control on the window at the
+// window sizes the station runs in, the entry ready for the next scan, accessible names and
+// the layout's own texts in every language.
 #include "screen_fixture.h"
 #include "shell/station_window.h"
 
@@ -12,41 +14,123 @@ Q_IMPORT_QML_PLUGIN(TolvarPlugin)
 using namespace tolvar;
 using namespace tolvar::testing;
 
-class TestOperatorView : public QObject {
-    Q_OBJECT
+namespace {
 
-    QQuickItem* item(QQuickWindow* window, const char* name) {
-        return window->findChild<QQuickItem*>(QString::fromLatin1(name));
+QQuickItem* find_item(QQuickItem* root, const QString& name) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem* found = find_item(child, name))
+            return found;
     }
+    return nullptr;
+}
 
-private slots:
-    void layout_binds_to_the_screen() {
-        ScreenFixture f;
-        f.add_image("512.png");
+// The station with its layouts in an offscreen window of a given size.
+struct OperatorView {
+    ScreenFixture f;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+
+    // Starts the station with the pictures `images` in English and shows the window.
+    void open(QSize size, const QStringList& images = {"512.png"}) {
+        for (const QString& image : images)
+            f.add_image(image);
         f.start();
         f.app->set_lang("English");
-        QQmlApplicationEngine engine;
-        QQuickWindow* window = build(engine, *f.app);
+        window = build(engine, *f.app);
         QVERIFY(window);
-        window->resize(1280, 800);
+        window->resize(size);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         f.screen().on_enter();
+        QTRY_VERIFY(item("image_name")->hasActiveFocus());
+    }
+
+    // By the item tree, which also holds the items a Repeater made.
+    QQuickItem* item(const QString& name) const { return find_item(window->contentItem(), name); }
+    QString text(const QString& name) const { return item(name)->property("text").toString(); }
+
+    // Program 512 from the catalogue with its picture and QR code, and the checkpoint row
+    // of a run that has passed the first three of twenty checkpoints.
+    void show_a_run() const {
+        f.app->replace_products(sample_catalogue());
+        f.screen().filter_products("512");
+        QTRY_COMPARE(item("setup_picture")->property("status").toInt(), 1); // Ready
+        QTRY_VERIFY(item("qr_picture")->property("status").toInt() == 1);
+        QList<int> passed(20, 0);
+        passed[0] = passed[1] = passed[2] = 1;
+        f.screen().run_monitor()->generate_checkpoint(20, passed, true);
+        QTest::qWait(50); // the layouts settle
+    }
+};
+
+// Keys typed into the window one by one, as a scanner does.
+void type(QQuickWindow* window, const QString& text) {
+    for (QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+// The name given to `item` with the attached property Accessible.name, if any.
+QString accessible_name(const QQuickItem* item) {
+    for (const QObject* child : item->children()) {
+        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0)
+            return child->property("name").toString();
+    }
+    return QString();
+}
+
+// Every item below `root` that is drawn and has an accessible name.
+void named_controls(QQuickItem* root, QList<QQuickItem*>& out) {
+    for (QQuickItem* child : root->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (!accessible_name(child).isEmpty())
+            out.append(child);
+        named_controls(child, out);
+    }
+}
+
+QRectF on_window(const QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+QString describe(const QQuickItem* item) {
+    const QRectF r = on_window(item);
+    return QStringLiteral("%1 (%2,%3 %4x%5)")
+        .arg(item->objectName().isEmpty() ? accessible_name(item) : item->objectName())
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height());
+}
+
+} // namespace
+
+class TestOperatorView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layout_binds_to_the_screen() {
+        OperatorView v;
+        v.open(QSize(1280, 800));
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow* window = v.window;
+        ScreenFixture& f = v.f;
 
         for (const char* name : {"image_name", "image_box", "qr_code", "product_name", "btn_load",
                                  "btn_run", "toolbar", "check_points", "container"})
-            QVERIFY2(item(window, name), name);
-        QCOMPARE(item(window, "btn_load")->property("text").toString(), QString("Run PLC"));
-        QTRY_VERIFY(item(window, "image_name")->hasActiveFocus());
+            QVERIFY2(v.item(name), name);
+        QCOMPARE(v.text("btn_load"), QString("Run PLC"));
 
         // Typing goes to the entry; Enter is the window's, whatever has the focus.
-        for (char c : QByteArray("512"))
-            QTest::keyClick(window, c);
+        type(window, "512");
         QCOMPARE(f.screen().image_name(), QString("512"));
         QTest::keyClick(window, Qt::Key_Return);
         QCOMPARE(f.shown_file(), QString("512.png"));
-        QTRY_COMPARE(item(window, "setup_picture")->property("status").toInt(), 1); // Ready
-        QVERIFY(!item(window, "qr_picture")->property("source").toString().isEmpty());
+        QTRY_COMPARE(v.item("setup_picture")->property("status").toInt(), 1); // Ready
+        QVERIFY(!v.item("qr_picture")->property("source").toString().isEmpty());
         // Enter asked for a program call, which fails without PLC settings.
         QTRY_COMPARE(f.screen().popup_message(), f.app->get_lang("plc_error"));
 
@@ -58,6 +142,197 @@ private slots:
         QTRY_VERIFY(!f.screen().popup_open());
         f.screen().show_popup("next");
         QTRY_COMPARE(f.screen().popup_message(), QString("next"));
+    }
+
+    void every_control_on_the_window_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("smallest window") << QSize(1024, 640);
+        QTest::newRow("720p") << QSize(1280, 720);
+        QTest::newRow("1080p") << QSize(1920, 1080);
+    }
+    // With a picture, a QR code and the checkpoint row shown, every named control lies
+    // wholly inside the window, has a size, and covers no other; a picture lies inside
+    // its own box only. The entry's caption and both lines of the product info show.
+    void every_control_on_the_window() {
+        QFETCH(QSize, size);
+        OperatorView v;
+        v.open(size);
+        if (QTest::currentTestFailed())
+            return;
+        v.show_a_run();
+        if (QTest::currentTestFailed())
+            return;
+
+        QList<QQuickItem*> controls;
+        named_controls(v.item("container"), controls);
+        controls << v.item("image_box") << v.item("qr_code");
+        QStringList expected{"toolbar_title", "btn_lines",    "setup_picture", "qr_picture",
+                             "product_name",  "search_field", "hint_caption",  "image_name",
+                             "btn_load",      "btn_run",      "btn_prepare"};
+        for (int n = 1; n <= 20; ++n)
+            expected << QStringLiteral("checkpoint_%1").arg(n);
+        for (const QString& name : expected) {
+            QQuickItem* control = v.item(name);
+            QVERIFY2(control && controls.contains(control),
+                     qPrintable(name + " is not drawn or has no accessible name"));
+        }
+
+        const QRectF window(QPointF(0, 0), QSizeF(size));
+        for (QQuickItem* control : controls) {
+            const QRectF r = on_window(control);
+            QVERIFY2(!r.isEmpty(), qPrintable(describe(control) + " has no size"));
+            QVERIFY2(window.contains(r), qPrintable(describe(control) + " leaves the window"));
+        }
+        for (qsizetype i = 0; i < controls.size(); ++i) {
+            for (qsizetype j = i + 1; j < controls.size(); ++j) {
+                QQuickItem* a = controls[i];
+                QQuickItem* b = controls[j];
+                if (a->isAncestorOf(b) || b->isAncestorOf(a))
+                    continue;
+                QVERIFY2(!on_window(a).intersects(on_window(b)),
+                         qPrintable(describe(a) + " overlaps " + describe(b)));
+            }
+        }
+        QCOMPARE(v.text("hint_caption"), QString("Enter Program number"));
+        QVERIFY2(!v.item("product_name")->property("truncated").toBool(),
+                 "the product info line is cut short");
+    }
+
+    void entry_ready_for_the_next_scan_after_a_lookup_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("looked_up");
+        QTest::newRow("stepped to a program with a picture") << "512" << int(Qt::Key_Up) << "513";
+        QTest::newRow("stepped to one without") << "600" << int(Qt::Key_Up) << "601";
+        QTest::newRow("not found") << "999" << int(Qt::Key_Return) << "999";
+        QTest::newRow("failed") << "ABC" << int(Qt::Key_Return) << "ABC";
+    }
+    // Whatever the lookup found, the entry holds its text selected once any message is
+    // closed, so that the next scan replaces it instead of adding to it.
+    void entry_ready_for_the_next_scan_after_a_lookup() {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(QString, looked_up);
+        OperatorView v;
+        v.open(QSize(1024, 640), {"513.png", "ABC.png"});
+        if (QTest::currentTestFailed())
+            return;
+        QSignalSpy lookups(&v.f.screen(), &ImageLoaderScreen::lookup_done);
+        type(v.window, typed);
+        QTest::keyClick(v.window, Qt::Key(key));
+        QTRY_VERIFY(!lookups.isEmpty());
+        QTest::qWait(50); // a message of the lookup opens
+        // Closed with Return: Escape also has the current marked image run the lookup
+        // again, which brings a failure message back.
+        if (v.f.screen().popup_open()) {
+            QTest::keyClick(v.window, Qt::Key_Return);
+            QTRY_VERIFY(!v.f.screen().popup_open());
+        }
+        QQuickItem* entry = v.item("image_name");
+        QTRY_VERIFY(entry->hasActiveFocus());
+        QTRY_COMPARE(entry->property("selectedText").toString(), looked_up);
+
+        type(v.window, "514");
+        QCOMPARE(v.f.screen().image_name(), QString("514"));
+    }
+
+    void entry_selects_its_text_when_it_takes_the_focus_data() {
+        QTest::addColumn<bool>("by_click");
+        QTest::newRow("clicked") << true;
+        QTest::newRow("tabbed to") << false;
+    }
+    void entry_selects_its_text_when_it_takes_the_focus() {
+        QFETCH(bool, by_click);
+        OperatorView v;
+        v.open(QSize(1024, 640));
+        if (QTest::currentTestFailed())
+            return;
+        type(v.window, "512");
+        QQuickItem* search = v.item("search_field");
+        QQuickItem* entry = v.item("image_name");
+        QTest::mouseClick(v.window, Qt::LeftButton, {}, on_window(search).center().toPoint());
+        QTRY_VERIFY(search->hasActiveFocus());
+        if (by_click)
+            QTest::mouseClick(v.window, Qt::LeftButton, {}, on_window(entry).center().toPoint());
+        else
+            QTest::keyClick(v.window, Qt::Key_Tab);
+        QTRY_VERIFY(entry->hasActiveFocus());
+        QTRY_COMPARE(entry->property("selectedText").toString(), QString("512"));
+    }
+
+    // The product line is named by what it shows; a checkpoint by its number and whether
+    // the run has passed it (drawn green), following the run.
+    void accessible_names_follow_the_screen() {
+        OperatorView v;
+        v.open(QSize(1024, 640));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(accessible_name(v.item("product_name")), QString("Product"));
+        v.show_a_run();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(accessible_name(v.item("product_name")), QString("(512)   Bracket\nP300t"));
+        QCOMPARE(accessible_name(v.item("checkpoint_3")), QString("Checkpoint 3 passed"));
+        QCOMPARE(accessible_name(v.item("checkpoint_4")), QString("Checkpoint 4 not passed"));
+
+        QList<int> passed(20, 0);
+        passed[0] = passed[1] = passed[2] = passed[3] = 1;
+        v.f.screen().checkpoint_row()->update_items(passed);
+        QTRY_COMPARE(accessible_name(v.item("checkpoint_4")), QString("Checkpoint 4 passed"));
+        v.f.screen().checkpoint_row()->update_items(std::nullopt, false); // grey once it ends
+        QTRY_COMPARE(accessible_name(v.item("checkpoint_1")), QString("Checkpoint 1 not passed"));
+    }
+
+    void own_texts_in_every_language_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("texts");
+        // search field, prepare button label and name, line button, QR code, checkpoint 1,
+        // the entry's caption
+        QTest::newRow("English") << "English"
+                                 << QStringList{"Search program",
+                                                "Servo ON",
+                                                "Auto mode and servo on",
+                                                "Browse products by machine line",
+                                                "QR code",
+                                                "Checkpoint 1 passed",
+                                                "Enter Program number"};
+        QTest::newRow("Japanese") << "日本語" << QStringList{"プログラムを検索",
+                                                             "サーボON",
+                                                             "自動モードにしてサーボON",
+                                                             "ライン別に製品を表示",
+                                                             "QRコード",
+                                                             "チェックポイント1 通過",
+                                                             "プログラム番号を入力"};
+        QTest::newRow("Vietnamese") << "Tiếng Việt"
+                                    << QStringList{"Tìm chương trình",
+                                                   "Bật servo",
+                                                   "Chuyển sang chế độ tự động và bật servo",
+                                                   "Xem mã hàng theo dây chuyền",
+                                                   "Mã QR",
+                                                   "Checkpoint 1 đã qua",
+                                                   "Nhập mã số chương trình"};
+    }
+    // The texts follow a change of language while the screen is shown.
+    void own_texts_in_every_language() {
+        QFETCH(QString, language);
+        QFETCH(QStringList, texts);
+        OperatorView v;
+        v.open(QSize(1024, 640));
+        if (QTest::currentTestFailed())
+            return;
+        v.show_a_run();
+        if (QTest::currentTestFailed())
+            return;
+        v.f.app->set_lang(language);
+        v.f.screen().update_language();
+        const QStringList shown{v.item("search_field")->property("placeholderText").toString(),
+                                v.text("btn_prepare"),
+                                accessible_name(v.item("btn_prepare")),
+                                accessible_name(v.item("btn_lines")),
+                                accessible_name(v.item("qr_picture")),
+                                accessible_name(v.item("checkpoint_1")),
+                                v.text("hint_caption")};
+        QCOMPARE(shown, texts);
     }
 };
 

@@ -150,6 +150,9 @@ private slots:
             std::this_thread::sleep_for(100ms);
             stop.request_stop();
         });
+        // The analyzer does not follow exceptions, so it takes the macro's catch for dead
+        // code and `begin` for never read.
+        // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
         const auto begin = std::chrono::steady_clock::now();
         QVERIFY_THROWS_EXCEPTION(TaskInterrupted, client.read_words(D100, 1, stop.get_token()));
         QVERIFY(std::chrono::steady_clock::now() - begin < 2s);

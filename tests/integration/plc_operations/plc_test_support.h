@@ -45,7 +45,7 @@ private:
 
 // Writes `config` as the [plc] section of a plc.ini in `dir`.
 inline QString write_plc_ini(const QTemporaryDir& dir, const PlcConfig& config) {
-    const QString path = dir.filePath("plc.ini");
+    QString path = dir.filePath("plc.ini");
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));

@@ -79,6 +79,9 @@ private slots:
             std::this_thread::sleep_for(300ms);
             stop.request_stop();
         });
+        // The analyzer does not follow exceptions, so it takes the macro's catch for dead
+        // code and `begin` for never read.
+        // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
         const auto begin = std::chrono::steady_clock::now();
         QVERIFY_THROWS_EXCEPTION(TaskInterrupted,
                                  calling_program(plc.config, 7, false, stop.get_token()));

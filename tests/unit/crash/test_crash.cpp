@@ -111,7 +111,7 @@ int child(int argc, char** argv) {
         std::printf("loop not ended by the crash\n");
         QCoreApplication::exit(3);
     });
-    const int status = application.exec();
+    const int status = StationApplication::exec();
     std::printf("exec returned %d crashed %d\n", status, application.crashed() ? 1 : 0);
     std::fflush(stdout);
     return 0;
@@ -180,7 +180,7 @@ QString crash(const QString& label, const QString& folder, const QString& home, 
     check(run.output.contains("exec returned 0 crashed 1\n"),
           label + ": exec() returned 0 and crashed() is true", run.output);
     check(run.output.contains("Traceback"), label + ": the report went to the diagnostic output");
-    const QString text = read(log);
+    QString text = read(log);
     check(!text.isEmpty(), label + ": " + log + " was written");
     return text;
 }

@@ -22,8 +22,8 @@ ProductRecord record(const char* program, const QString& name, const char* line)
 } // namespace
 
 namespace QTest {
-template <> char* toString(const ProductRecord& r) {
-    return qstrdup(QStringLiteral("{%1|%2|%3}").arg(r.program, r.name, r.line).toUtf8());
+template <> char* toString(const ProductRecord& t) {
+    return qstrdup(QStringLiteral("{%1|%2|%3}").arg(t.program, t.name, t.line).toUtf8());
 }
 } // namespace QTest
 

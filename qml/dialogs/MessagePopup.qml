@@ -7,31 +7,31 @@ import Tolvar
 // screen's popup slot just as the "OK" button does.
 Dialog {
     id: popup
-    property PopupSlot popups
+    required property PopupSlot popups
     modal: true
     anchors.centerIn: Overlay.overlay
-    width: Math.min(640, parent ? parent.width * 0.8 : 640)
+    width: Math.min(Theme.messageWidth, parent ? parent.width * 0.8 : Theme.messageWidth)
     closePolicy: Popup.CloseOnPressOutside
-    Overlay.modal: Rectangle { color: "#99000000" }
-    visible: popups ? popups.popup_open : false
-    onClosed: if (popups) popups.popup_closed_by_view()
+    Overlay.modal: Rectangle { color: Theme.shade }
+    visible: popups.popup_open
+    onClosed: popups.popup_closed_by_view()
 
     contentItem: Label {
         objectName: "popup_message"
-        text: popup.popups ? popup.popups.popup_message : ""
+        text: popup.popups.popup_message
         wrapMode: Text.Wrap
-        font.pixelSize: 20
+        font.pixelSize: Theme.messageFont
         Accessible.name: text
     }
     footer: DialogButtonBox {
-        visible: popup.popups ? popup.popups.popup_show_btn : false
+        visible: popup.popups.popup_show_btn
         Button {
             objectName: "popup_ok"
-            text: "OK"
+            text: StationTexts.text("ok", Tolvar.lang)
             font.capitalization: Font.MixedCase
             highlighted: true
-            Accessible.name: "OK"
-            onClicked: if (popup.popups) popup.popups.dismiss_popup()
+            Accessible.name: text
+            onClicked: popup.popups.dismiss_popup()
         }
     }
 }

@@ -1,0 +1,41 @@
+pragma Singleton
+import QtQuick
+
+// The look shared by every layout: colours, font sizes, margins and the sizes of the
+// operator screen's parts. The operators read the screen from a distance, so the run
+// button, the entry and the checkpoints stay large.
+QtObject {
+    // Colours. The run button's background comes from the screen; this is its lettering.
+    readonly property color runForeground: "white"
+    readonly property color shade: "#99000000"
+    // The colour the checkpoint row gives a checkpoint the run has passed.
+    readonly property color passed: Qt.rgba(0, 1, 0, 1)
+    readonly property color idle: Qt.rgba(0.5, 0.5, 0.5, 1)
+
+    // Font sizes in pixels.
+    readonly property int titleFont: 20
+    readonly property int iconFont: 26
+    readonly property int productFont: 18
+    readonly property int captionFont: 15
+    readonly property int entryFont: 24
+    readonly property int runFont: 24
+    readonly property int messageFont: 20
+
+    // Margins and spacing.
+    readonly property int margin: 12
+    readonly property int spacing: 8
+    readonly property int titleMargin: 16
+
+    // The operator screen.
+    readonly property int sideColumnWidth: 360
+    readonly property int pictureMinimumWidth: 200
+    readonly property int qrMinimum: 120
+    readonly property int runMinimum: 64
+    readonly property int runMaximum: 112
+    readonly property int checkpointSize: 52
+    readonly property int checkpointMaximum: 80
+    // The part of the picture column's height the two rows of checkpoints may take.
+    readonly property real checkpointShare: 0.18
+    readonly property int checkpointsPerRow: 10
+    readonly property int messageWidth: 640
+}

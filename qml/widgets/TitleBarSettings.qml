@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Layouts
+import Tolvar
+
+// The title bar's settings and language controls, with the settings dialog, the language
+// menu and the path choosers they open. They all serve the operator screen's settings room.
+RowLayout {
+    id: bar
+    readonly property SettingsRoom room: Tolvar.image_loader ? Tolvar.image_loader.settings_dialog : null
+    spacing: 0
+
+    IconButton {
+        objectName: "btn_settings"
+        icon_name: "settings"
+        accessible_name: "Settings"
+        // A click leaves the keyboard with the program entry, where the scanner types.
+        focusPolicy: Qt.NoFocus
+        onClicked: if (bar.room) bar.room.open_settings_dialog()
+    }
+    IconButton {
+        id: btnLanguage
+        objectName: "btn_language"
+        icon_name: "translate"
+        accessible_name: "Language"
+        focusPolicy: Qt.NoFocus
+        onClicked: if (bar.room) bar.room.open_menu(btnLanguage)
+    }
+
+    // Built anew at each opening.
+    Loader {
+        active: bar.room ? bar.room.dialog_open : false
+        sourceComponent: SettingsDialog {
+            room: Tolvar.image_loader.settings_dialog
+        }
+    }
+    // Built on first use, then kept.
+    Loader {
+        active: bar.room ? bar.room.menu_built : false
+        sourceComponent: LanguageMenu {
+            room: Tolvar.image_loader.settings_dialog
+        }
+    }
+    Loader {
+        active: bar.room !== null
+        sourceComponent: PathChoosers {
+            room: Tolvar.image_loader.settings_dialog
+        }
+    }
+}

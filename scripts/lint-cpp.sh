@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# clang-tidy, with the repository's .clang-tidy, over every C++ source of src/, tools/,
+# tests/ and bench/ that BUILD_DIR compiles (its compile_commands.json), JOBS files at a
+# time. Prints every finding and then each one once, with its check; fails if there is any.
+# The build's generated files (moc, QML cache, resources) lie under BUILD_DIR and are
+# not linted; they need to exist, though, so BUILD_DIR must have been built.
+# Usage: scripts/lint-cpp.sh [BUILD_DIR] [JOBS]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd -P)
+build=$(cd "${1:-build}" && pwd -P)
+jobs=${2:-$(nproc)}
+
+if command -v run-clang-tidy-14 >/dev/null; then
+  runner=run-clang-tidy-14 tidy=clang-tidy-14
+else
+  runner=run-clang-tidy tidy=clang-tidy
+fi
+if [ ! -f "$build/compile_commands.json" ]; then
+  echo "lint: no compile_commands.json in $build; run make build first" >&2
+  exit 2
+fi
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+# The runner takes regular expressions over the database's absolute paths: the four source
+# folders of this checkout (CMake records physical paths, hence pwd -P above).
+root_re=$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')
+status=0
+"$runner" -quiet -j "$jobs" -p "$build" -clang-tidy-binary "$tidy" \
+  "^$root_re/(src|tools|tests|bench)/" >"$log" 2>&1 || status=$?
+
+# The runner forces colour and echoes each command line; clang-tidy counts the warnings
+# it suppressed in Qt's and the system's headers. None of that is a finding.
+sed -i -e 's/\x1b\[[0-9;]*m//g' "$log"
+grep -v -E "^($tidy --use-color |[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$)" "$log" || true
+
+# A header's finding is reported once for each source that includes it.
+findings=$(grep -E '^/.+:[0-9]+:[0-9]+: (warning|error): ' "$log" | sed "s|^$root/||" | sort -u || true)
+if [ -n "$findings" ]; then
+  echo
+  echo "clang-tidy findings ($(printf '%s\n' "$findings" | wc -l)):"
+  printf '%s\n' "$findings"
+  exit 1
+fi
+if [ "$status" -ne 0 ]; then
+  echo "clang-tidy failed (status $status)" >&2
+  exit "$status"
+fi
+echo "clang-tidy: no findings"

@@ -1,0 +1,60 @@
+#include "screens/image_loader/celebration.h"
+
+#include "screens/image_loader/image_loader_screen.h"
+#include "shell/task_runner.h"
+#include "shell/tolvar.h"
+
+#include <QTimer>
+
+namespace tolvar {
+
+Celebration::Celebration(QObject* parent)
+    : QObject(parent) {
+    defer(this, [this] { init_fw(); });
+}
+
+Tolvar* Celebration::app() const {
+    const auto* screen = qobject_cast<const ImageLoaderScreen*>(parent());
+    return screen ? screen->app() : nullptr;
+}
+
+FireworksDisplay* Celebration::add_display(const FireworksDisplay::Settings& settings) {
+    auto* display = new FireworksDisplay(settings, this);
+    if (Tolvar* station = app())
+        station->register_key_handler(display,
+                                      [display](int, const QString& codepoint, const QStringList&) {
+                                          return display->on_key_down(codepoint);
+                                      });
+    return display;
+}
+
+// The standing display: on the screen for as long as the screen lives; only the key "s"
+// starts it.
+void Celebration::init_fw() {
+    fw_ = add_display(standing_display);
+    emit fw_changed();
+}
+
+void Celebration::run_fireworks() {
+    emit fireworks_requested();
+    if (fireworks_running_)
+        return;
+    fireworks_running_ = true;
+    success_show_ = add_display(success_display);
+    emit success_show_changed();
+    success_show_->start();
+    QTimer::singleShot(success_show_ms, Qt::PreciseTimer, this,
+                       [this, show = success_show_.data()] { remove_fireworks(show); });
+}
+
+void Celebration::remove_fireworks(FireworksDisplay* show) {
+    const bool on_screen = show && show == success_show_;
+    if (on_screen)
+        success_show_ = nullptr;
+    fireworks_running_ = false;
+    emit success_show_changed();
+    if (on_screen)
+        delete show; // its key handler and timers go with it
+}
+
+} // namespace tolvar

@@ -1,0 +1,51 @@
+#include "shell/station_texts.h"
+
+#include "shell/language_table.h"
+
+#include <algorithm>
+
+namespace tolvar {
+namespace {
+
+struct Entry {
+    const char* key;
+    const char8_t* texts[3]; // in the language table's order: English, 日本語, Tiếng Việt
+};
+
+// %1 stands for a number the layout fills in.
+const Entry entries[] = {
+    {"search_program", {u8"Search program", u8"プログラムを検索", u8"Tìm chương trình"}},
+    {"servo_on", {u8"Servo ON", u8"サーボON", u8"Bật servo"}},
+    {"prepare",
+     {u8"Auto mode and servo on", u8"自動モードにしてサーボON",
+      u8"Chuyển sang chế độ tự động và bật servo"}},
+    {"browse_lines",
+     {u8"Browse products by machine line", u8"ライン別に製品を表示",
+      u8"Xem mã hàng theo dây chuyền"}},
+    {"back", {u8"Back to the operator screen", u8"操作画面に戻る", u8"Quay lại màn hình vận hành"}},
+    {"setup_image", {u8"Setup image", u8"段取り画像", u8"Hình ảnh cách đặt sản phẩm"}},
+    {"qr_code", {u8"QR code", u8"QRコード", u8"Mã QR"}},
+    {"product", {u8"Product", u8"製品", u8"Mã hàng"}},
+    {"checkpoint_passed",
+     {u8"Checkpoint %1 passed", u8"チェックポイント%1 通過", u8"Checkpoint %1 đã qua"}},
+    {"checkpoint_not_passed",
+     {u8"Checkpoint %1 not passed", u8"チェックポイント%1 未通過", u8"Checkpoint %1 chưa qua"}},
+    {"ok", {u8"OK", u8"OK", u8"OK"}},
+};
+
+QString from_u8(const char8_t* text) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(text));
+}
+
+} // namespace
+
+QString StationTexts::text(const QString& key, const QString& language) const {
+    const int lang = std::max(0, int(LanguageTable::instance().names().indexOf(language)));
+    for (const Entry& e : entries) {
+        if (key == QLatin1String(e.key))
+            return from_u8(e.texts[lang]);
+    }
+    return key;
+}
+
+} // namespace tolvar

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# End-to-end layout check: the real station fills a virtual screen of SIZE (WIDTHxHEIGHT),
+# talks to the PLC simulator and shows program 512 (Escape, "512", Enter): setup image, QR
+# code, the run button ready, twenty checkpoint indicators. Its accessibility tree, read
+# over AT-SPI on a D-Bus session of its own, must then have every named control wholly
+# inside the window, shown, and clear of every other control except those it holds; the
+# images hold nothing. The screenshot and the tree are kept in
+# $TOLVAR_BINARY_DIR/e2e-screenshots/layout-SIZE.png and .txt.
+# Usage: run.sh WIDTHxHEIGHT
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../lib/station.sh"
+
+size=${1:-}
+[[ $size =~ ^[0-9]+x[0-9]+$ ]] || fail "usage: run.sh WIDTHxHEIGHT"
+shots=$binary_dir/e2e-screenshots
+
+# A session bus from a config of our own: it starts no service on demand, so every process
+# on it is one this script started. Exports DBUS_SESSION_BUS_ADDRESS; sets `bus_pid`.
+start_session_bus() {
+  cat >"$tmp/session.conf" <<CONF
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+  dbus-daemon --config-file="$tmp/session.conf" --nofork --nopidfile --print-address=3 \
+    3>"$tmp/bus.address" 2>"$tmp/bus.err" &
+  bus_pid=$!
+  bus_up() { [ -s "$tmp/bus.address" ]; }
+  wait_for 10 bus_up || fail "the D-Bus session did not start: $(cat "$tmp/bus.err")"
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$tmp/bus.address")
+  export DBUS_SESSION_BUS_ADDRESS
+}
+
+# True once NAME has an owner on the bus BUS (an address), without starting anything.
+owned() {
+  dbus-send --bus="$1" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner "string:$2" 2>/dev/null | grep -q 'boolean true'
+}
+
+# The accessibility bus (at-spi-bus-launcher, which runs its own dbus-daemon and ends it
+# with itself) and its registry, before the station starts: Qt never starts the bus, it
+# joins the one it finds. Sets `launcher_pid` and `registry_pid`.
+start_accessibility_bus() {
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$tmp/launcher.out" 2>&1 &
+  launcher_pid=$!
+  wait_for 10 owned "$DBUS_SESSION_BUS_ADDRESS" org.a11y.Bus \
+    || fail "the accessibility bus did not start: $(cat "$tmp/launcher.out")"
+  local a11y
+  a11y=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
+    org.a11y.Bus.GetAddress | tr -d ' ') || true
+  [ -n "$a11y" ] || fail "the accessibility bus has no address"
+  /usr/libexec/at-spi2-registryd >"$tmp/registry.out" 2>&1 &
+  registry_pid=$!
+  wait_for 10 owned "$a11y" org.a11y.atspi.Registry \
+    || fail "the accessibility registry did not start: $(cat "$tmp/registry.out")"
+}
+
+# True once the screenshot SHOT shows a QR code of exactly "512".
+qr_shows_512() {
+  import -window root "$1" 2>/dev/null || return 1
+  [ "$(zbarimg -q --raw "$1" 2>/dev/null || true)" = "512" ]
+}
+
+# Everything this script started, last started first; `tmp` too unless `keep` is 1 (a
+# failure of the harness: the station's output is printed, `tmp` kept to look into).
+cleanup() {
+  if [ "$keep" = "1" ] && [ -f "$tmp/station.out" ]; then
+    echo "station output (kept in $tmp):" >&2
+    cat "$tmp/station.out" "$tmp/station.err" >&2 || true
+  fi
+  stop_process "${checker:-}"
+  stop_process "${pid:-}"
+  stop_process "${registry_pid:-}"
+  stop_process "${launcher_pid:-}"
+  stop_process "${bus_pid:-}"
+  stop_process "${xvfb_pid:-}"
+  stop_process "${sim:-}"
+  remove_station_tmp
+}
+
+make_station_tmp "e2e-layout-$size"
+# Until the layout itself is judged, a failure is the harness's.
+keep=1
+pid="" window="" checker="" registry_pid="" launcher_pid="" bus_pid="" xvfb_pid="" sim=""
+trap cleanup EXIT
+trap 'keep=0; exit 143' TERM
+trap 'keep=0; exit 130' INT
+layout=$tmp/layout out=$tmp/station.out
+export XDG_RUNTIME_DIR=$tmp/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset AT_SPI_BUS_ADDRESS
+
+# Twenty checkpoints: the whole row is shown.
+sim=$(bash "$source_dir/scripts/start-plcsim.sh" "$binary_dir" "$layout" --total 20) \
+  || fail "the PLC simulator did not start"
+start_xvfb "$size"
+start_session_bus
+start_accessibility_bus
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+start_station station
+wait_started station
+wait_for 30 grep -q "Updating state to: normal" "$out" \
+  || fail "the station never applied a status poll ('Updating state to: normal')"
+check_running station
+# The entry takes focus shortly after the window appears.
+sleep 1
+xdotool key --clearmodifiers Escape
+sleep 0.3
+xdotool type --delay 60 512
+sleep 0.3
+xdotool key --clearmodifiers Return
+wait_for 30 grep -q "Called prg: 512" "$out" || fail "the program call of 512 never ended ('Called prg: 512')"
+# Closes a message, if one is still open.
+xdotool key --clearmodifiers Escape
+wait_for 20 qr_shows_512 "$tmp/shot.png" || fail "the screen never showed the QR code of 512; screenshot kept in $tmp"
+
+mkdir -p "$shots"
+verdict=0
+# In the background, so that a TERM or an interrupt reaches the trap at once.
+timeout 60 /usr/bin/python3 "$here/check_layout.py" "$size" "$shots/layout-$size.txt" &
+checker=$!
+wait "$checker" || verdict=$?
+checker=""
+import -window root "$shots/layout-$size.png" || fail "cannot take a screenshot"
+echo "screenshot: $shots/layout-$size.png, accessible tree: $shots/layout-$size.txt"
+[ "$verdict" -le 1 ] || fail "the station's accessible tree could not be read (status $verdict)"
+
+close_station station
+check_no_crash_report
+keep=0
+[ "$verdict" = "0" ] || fail "the layout of the operator screen fails at $size (see above)"
+echo "PASS"
