@@ -31,7 +31,7 @@ void update_particles(benchmark::State& state) {
     auto display = display_on(now);
     while (int(display->particles().size()) < state.range(0))
         display->spawn_firework();
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores)
         // Ages grow too little for any particle to reach its lifetime.
         display->update_particles(1e-9);
         benchmark::DoNotOptimize(display->particles().data());
@@ -41,13 +41,13 @@ void update_particles(benchmark::State& state) {
 
 void standing_show(benchmark::State& state) {
     std::size_t peak = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores)
         double now = 0;
         auto display = display_on(now);
         display->start();
         QCoreApplication::processEvents(); // the deferred start
         for (auto due = display->next_due(); due && display->started(); due = display->next_due()) {
-            now = *due;
+            now = *due; // NOLINT(clang-analyzer-deadcode.DeadStores): the display reads this clock
             display->advance();
             peak = std::max(peak, display->particles().size());
         }

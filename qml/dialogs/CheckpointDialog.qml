@@ -11,7 +11,7 @@ import Tolvar
 Dialog {
     id: dialog
     objectName: "checkpoint_dialog"
-    property MarkTools tools
+    required property MarkTools tools
     parent: Overlay.overlay
     modal: true
     focus: true
@@ -19,10 +19,10 @@ Dialog {
     width: Math.min(420, parent ? parent.width * 0.8 : 420)
     closePolicy: Popup.CloseOnPressOutside
     Overlay.modal: Rectangle { color: "#99000000" }
-    visible: tools ? tools.dialog_shown : false
-    title: tools ? tools.dialog_title : ""
+    visible: tools.dialog_shown
+    title: tools.dialog_title
     onAboutToShow: field.text = ""
-    onAboutToHide: if (tools) tools.dialog_closed_by_view()
+    onAboutToHide: tools.dialog_closed_by_view()
 
     Connections {
         target: dialog.tools
@@ -34,7 +34,7 @@ Dialog {
         anchors.fill: parent
         objectName: "checkpoint_field"
         implicitHeight: 40
-        placeholderText: dialog.tools ? dialog.tools.dialog_hint : ""
+        placeholderText: dialog.tools.dialog_hint
         inputMethodHints: Qt.ImhDigitsOnly
         // Whole numbers only; a minus sign that gets through is turned down by the tools.
         validator: RegularExpressionValidator { regularExpression: /-?[0-9]*/ }
@@ -62,17 +62,17 @@ Dialog {
             Material.background: "gray"
             Material.foreground: "white"
             Accessible.name: text
-            onClicked: if (dialog.tools) dialog.tools.cancel_dialog()
+            onClicked: dialog.tools.cancel_dialog()
         }
         Button {
             objectName: "dialog_confirm"
-            text: dialog.tools ? dialog.tools.dialog_action : ""
+            text: dialog.tools.dialog_action
             font.capitalization: Font.MixedCase
-            Material.background: dialog.tools ? dialog.tools.dialog_action_color : "green"
+            Material.background: dialog.tools.dialog_action_color
             Material.foreground: "white"
             Accessible.name: text
             Layout.rightMargin: 16
-            onClicked: if (dialog.tools) dialog.tools.confirm_dialog(field.text)
+            onClicked: dialog.tools.confirm_dialog(field.text)
         }
     }
 }

@@ -8,7 +8,8 @@ import Tolvar
 // the container's own frame, so the marks move with the picture.
 Item {
     id: view
-    property ZoomableImage image
+    // The current marked image, or none.
+    required property ZoomableImage image
     // The picture of the current image could not be decoded.
     signal pictureFailed()
 
@@ -56,7 +57,7 @@ Item {
             asynchronous: true
             cache: false
             onStatusChanged: if (status === Image.Error) view.pictureFailed()
-            Accessible.name: "Setup image"
+            Accessible.name: StationTexts.text("setup_image", Tolvar.lang)
         }
 
         Repeater {

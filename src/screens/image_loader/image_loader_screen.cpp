@@ -331,11 +331,9 @@ ZoomableImage::ScreenHooks ImageLoaderScreen::marked_image_hooks() {
 // button any more, and goes once the calls it had already requested have run (the cancel
 // that ends a save is one of them).
 void ImageLoaderScreen::make_current(ZoomableImage* image) {
-    if (QPointer<ZoomableImage> old = zoomable_image_; old && old != image)
-        defer(this, [old] {
-            if (old)
-                old->deleteLater();
-        });
+    // Queued on the old image itself: a call that no longer finds it is dropped.
+    if (ZoomableImage* old = zoomable_image_.data(); old && old != image)
+        defer(old, [old] { old->deleteLater(); });
     zoomable_image_ = image;
     app_->register_key_handler(image, [this, image](int key, const QString&, const QStringList&) {
         return image == zoomable_image_ && image->on_key_down(key);

@@ -2,7 +2,7 @@
 
 #include "screens/image_loader/popup_slot.h"
 #include "shell/diagnostics.h"
-#include "shell/language_table.h"
+#include "shell/station_texts.h"
 #include "shell/tolvar.h"
 #include "shell/view_guard.h"
 
@@ -15,31 +15,6 @@ constexpr int first_checkpoint = 1;
 constexpr int last_checkpoint = 20;
 constexpr int save_focus_delay_ms = 200;
 constexpr int remove_focus_delay_ms = 100;
-
-// The tools' own texts, in the language table's order: English, 日本語, Tiếng Việt.
-enum Text {
-    add_mark,
-    remove_marks,
-    hide_marks,
-    show_marks,
-    unreadable,
-    unwritable,
-    not_saved,
-    not_removed
-};
-const char8_t* const own_texts[][3] = {
-    {u8"Add checkpoint mark", u8"チェックポイントの印を追加", u8"Thêm dấu checkpoint"},
-    {u8"Remove checkpoint marks", u8"チェックポイントの印を削除", u8"Xóa dấu checkpoint"},
-    {u8"Hide marks", u8"印を隠す", u8"Ẩn các dấu"},
-    {u8"Show marks", u8"印を表示", u8"Hiện các dấu"},
-    {u8"The marks file %1 cannot be read (%2). It was left as it is.",
-     u8"印のファイル %1 を読み込めません（%2）。ファイルはそのままです。",
-     u8"Không đọc được tệp dấu %1 (%2). Tệp được giữ nguyên."},
-    {u8"The marks file %1 cannot be written (%2).", u8"印のファイル %1 に書き込めません（%2）。",
-     u8"Không ghi được tệp dấu %1 (%2)."},
-    {u8"The mark was not saved.", u8"印は保存されていません。", u8"Dấu chưa được lưu."},
-    {u8"No marks were removed.", u8"印は削除されていません。", u8"Không có dấu nào bị xóa."},
-};
 
 // A checkpoint number as typed: one or more decimal digits and nothing else.
 bool digits_only(const QString& text) {
@@ -58,7 +33,6 @@ MarkTools::MarkTools(Tolvar* app, PopupSlot* popups, Hooks hooks, QObject* paren
     , app_(app)
     , popups_(popups)
     , hooks_(std::move(hooks)) {
-    connect(app_, &Tolvar::lang_changed, this, &MarkTools::texts_changed);
     connect(popups_, &PopupSlot::dialog_changed, this, [this] {
         if (!popups_->dialog_open()) {
             dialog_ = Dialog::none;
@@ -130,7 +104,6 @@ void MarkTools::eye_pressed() {
 void MarkTools::eye_toggle() {
     eye_open_ = !eye_open_;
     emit eye_changed();
-    emit texts_changed();
     if (hooks_.load_image)
         hooks_.load_image();
 }
@@ -248,21 +221,6 @@ QString MarkTools::dialog_action_color() const {
 
 // ---- texts and failures -------------------------------------------------------------------
 
-QString MarkTools::own_text(int index) const {
-    const int language = std::max(0, int(LanguageTable::instance().names().indexOf(app_->lang())));
-    return QString::fromUtf8(reinterpret_cast<const char*>(own_texts[index][language]));
-}
-
-QString MarkTools::add_name() const {
-    return own_text(add_mark);
-}
-QString MarkTools::remove_name() const {
-    return own_text(remove_marks);
-}
-QString MarkTools::eye_name() const {
-    return own_text(eye_open_ ? hide_marks : show_marks);
-}
-
 void MarkTools::marks_refused(const MarksFailure& failure, MarksChange change) {
     const bool unread = failure.kind == MarksFailure::Kind::unreadable;
     const bool saving = change == MarksChange::save;
@@ -271,9 +229,16 @@ void MarkTools::marks_refused(const MarksFailure& failure, MarksChange change) {
                   failure.path, failure.reason,
                   saving ? QStringLiteral("the mark was not saved")
                          : QStringLiteral("no marks were removed")));
+    const StationTexts texts;
     const QString message =
-        own_text(unread ? unreadable : unwritable).arg(failure.path, failure.reason);
-    popups_->show_popup(message + ' ' + own_text(saving ? not_saved : not_removed));
+        texts
+            .text(unread ? QStringLiteral("marks_unreadable") : QStringLiteral("marks_unwritable"),
+                  app_->lang())
+            .arg(failure.path, failure.reason);
+    const QString outcome =
+        texts.text(saving ? QStringLiteral("mark_not_saved") : QStringLiteral("marks_not_removed"),
+                   app_->lang());
+    popups_->show_popup(message + ' ' + outcome);
 }
 
 } // namespace tolvar

@@ -26,9 +26,6 @@ class MarkTools : public QObject {
     Q_PROPERTY(QString eye_icon READ eye_icon NOTIFY eye_changed)
     Q_PROPERTY(bool bound READ bound NOTIFY bound_changed)
     Q_PROPERTY(bool add_enabled READ add_enabled NOTIFY add_enabled_changed)
-    Q_PROPERTY(QString add_name READ add_name NOTIFY texts_changed)
-    Q_PROPERTY(QString remove_name READ remove_name NOTIFY texts_changed)
-    Q_PROPERTY(QString eye_name READ eye_name NOTIFY texts_changed)
     Q_PROPERTY(bool dialog_shown READ dialog_shown NOTIFY dialog_changed)
     Q_PROPERTY(QString dialog_title READ dialog_title NOTIFY dialog_changed)
     Q_PROPERTY(QString dialog_hint READ dialog_hint NOTIFY dialog_changed)
@@ -71,9 +68,6 @@ public:
     }
     bool bound() const { return bound_; }
     bool add_enabled() const { return add_enabled_; }
-    QString add_name() const;
-    QString remove_name() const;
-    QString eye_name() const;
     bool dialog_shown() const;
     QString dialog_title() const { return dialog_title_; }
     QString dialog_hint() const { return dialog_hint_; }
@@ -84,7 +78,6 @@ signals:
     void eye_changed();
     void bound_changed();
     void add_enabled_changed();
-    void texts_changed();
     void dialog_changed();
     // The view gives the dialog's checkpoint field the keyboard focus.
     void focus_field_requested();
@@ -99,7 +92,6 @@ private:
     ZoomableImage::ButtonSwitch add_button();
     ZoomableImage* current_image() const;
     bool valid_number_text(const QString& text);
-    QString own_text(int index) const;
 
     Tolvar* app_;
     PopupSlot* popups_;

@@ -28,7 +28,7 @@ struct MarksFixture : ScreenFixture {
             write(*bytes);
     }
 
-    void write(const QByteArray& bytes) {
+    void write(const QByteArray& bytes) const {
         QFile file(drawings());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
@@ -80,7 +80,7 @@ struct MarksFixture : ScreenFixture {
         rest();
         if (!screen().popup_open())
             return {};
-        const QString message = screen().popup_message();
+        QString message = screen().popup_message();
         screen().dismiss_popup();
         rest();
         return message;

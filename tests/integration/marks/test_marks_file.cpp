@@ -110,7 +110,7 @@ class TestMarksFile : public QObject {
             f.remove(words.value(1));
         else if (what == "erase") {
             f.image()->remove_points_by_checkpoint(words.value(1));
-            f.rest();
+            MarksFixture::rest();
         } else
             QFAIL(qPrintable("unknown step " + step));
     }
@@ -274,7 +274,7 @@ private slots:
                  (QList<QColor>{ZoomableImage::red, ZoomableImage::red, ZoomableImage::red}));
         // Checkpoint k is passed when k - 1 is in the list: 5 and 7 here.
         f.image()->check_position(123, {4, 6, 0});
-        f.rest();
+        MarksFixture::rest();
         QCOMPARE(colours(),
                  (QList<QColor>{ZoomableImage::red, ZoomableImage::green, ZoomableImage::green}));
         const auto labels = f.image()->checkpoint_labels()->marks();
@@ -284,12 +284,12 @@ private slots:
         // None and 0 leave what is drawn, and the product.
         f.image()->check_position(std::nullopt, {});
         f.image()->check_position(0, {});
-        f.rest();
+        MarksFixture::rest();
         QCOMPARE(colours().size(), 3);
         QCOMPARE(f.image()->product_id(), QString("123"));
         // Another program's redraw on the shown image takes its product.
         f.image()->check_position(9, {});
-        f.rest();
+        MarksFixture::rest();
         QVERIFY(colours().isEmpty());
         QCOMPARE(f.image()->product_id(), QString("9"));
     }
@@ -314,10 +314,10 @@ private slots:
             if (i % 100 == 0)
                 QCoreApplication::processEvents();
         }
-        f.rest();
+        MarksFixture::rest();
         QSignalSpy lookups(&f.screen(), &ImageLoaderScreen::lookup_done);
         QVERIFY(f.app->dispatch_key(27, "", {}));
-        f.rest();
+        MarksFixture::rest();
         QCOMPARE(lookups.size(), 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(f.screen().findChildren<ZoomableImage*>().size(), 1);

@@ -48,24 +48,24 @@ struct ViewFixture : MarksFixture {
     // A point of the container's untransformed frame, on the screen.
     QPointF on_screen(QPointF in_container) const { return container()->mapToScene(in_container); }
 
-    void click(QPointF at) { QTest::mouseClick(window, Qt::LeftButton, {}, at.toPoint()); }
-    void click(const char* name) {
+    void click(QPointF at) const { QTest::mouseClick(window, Qt::LeftButton, {}, at.toPoint()); }
+    void click(const char* name) const {
         QQuickItem* button = item(name);
         QVERIFY(button && button->isVisible());
         click(centre(button));
     }
-    void wheel(QPointF at, QPoint delta) {
+    void wheel(QPointF at, QPoint delta) const {
         QWheelEvent event(at, window->mapToGlobal(at), {}, delta, Qt::NoButton, {},
                           Qt::NoScrollPhase, false);
         QGuiApplication::sendEvent(window, &event);
     }
-    void drag(QPointF from, QPointF by) {
+    void drag(QPointF from, QPointF by) const {
         QTest::mousePress(window, Qt::LeftButton, {}, from.toPoint());
         for (int step = 1; step <= 10; ++step)
             QTest::mouseMove(window, (from + by * step / 10).toPoint(), 10);
         QTest::mouseRelease(window, Qt::LeftButton, {}, (from + by).toPoint(), 10);
     }
-    void type(const QString& text) {
+    void type(const QString& text) const {
         QQuickItem* field = item("checkpoint_field");
         QTRY_VERIFY(field->hasActiveFocus());
         for (QChar c : text)
@@ -149,11 +149,11 @@ private slots:
         const QPoint press = f.on_screen({100, 50}).toPoint();
         const QPointF pressed = f.container()->mapFromScene(press); // Qt's frame: y down
         f.click("btn_add_mark");
-        f.rest();
+        MarksFixture::rest();
         f.click(press);
         f.type("5");
         f.click("dialog_confirm");
-        f.rest();
+        MarksFixture::rest();
         QCOMPARE(f.stored("5"), QPointF(pressed.x(), h - pressed.y()));
         QTRY_VERIFY(!f.dialog()->property("visible").toBool());
         QTRY_COMPARE(f.markers().size(), 1);
@@ -169,20 +169,20 @@ private slots:
         for (int i = 0; i < 3; ++i)
             f.wheel(f.centre(f.container()), {0, 120});
         f.drag(f.on_screen({300, 200}), {40, 30});
-        f.rest();
+        MarksFixture::rest();
 
         QCOMPARE(qRound(f.container()->scale() * 1000), 1331);
         const QPointF picture_point(200, 150);
         const QPointF second = f.on_screen(picture_point);
         f.click("btn_add_mark");
-        f.rest();
+        MarksFixture::rest();
         f.click(second);
         QTRY_VERIFY(f.tools().dialog_shown());
         QCOMPARE(f.markers().size(), 1); // the stored marks' points give way to the new one
         fuzzy_compare(f.centre(f.markers()[0]), second);
         f.type("6");
         f.click("dialog_confirm");
-        f.rest();
+        MarksFixture::rest();
 
         fuzzy_compare(f.stored("6"), {picture_point.x(), h - picture_point.y()});
         // The fresh image starts at scale 1, centred, with both marks.
@@ -234,7 +234,7 @@ private slots:
         // A press beside the picture places nothing and leaves the adding on.
         QQuickItem* box = f.item("image_box");
         f.click(box->mapToScene({box->width() * 0.05, box->height() / 2}));
-        f.rest();
+        MarksFixture::rest();
         QVERIFY(!f.tools().dialog_shown());
         QVERIFY(f.image()->is_adding_point());
 
@@ -253,7 +253,7 @@ private slots:
             f.click(QPointF(5, f.window->height() - 5));
         else
             f.click(qPrintable(answer));
-        f.rest();
+        MarksFixture::rest();
         QTRY_VERIFY(!f.dialog()->property("visible").toBool());
         QTRY_VERIFY(!f.screen().dialog_open());
 
@@ -267,11 +267,11 @@ private slots:
             QVERIFY(!add->isEnabled());
             QVERIFY(!f.read());
             QTest::keyClick(f.window, Qt::Key_Escape);
-            f.rest();
+            MarksFixture::rest();
             QVERIFY(!f.screen().popup_open());
         }
         QTRY_VERIFY(add->isEnabled());
-        QVERIFY(lookups.size() >= 1);
+        QVERIFY(!lookups.isEmpty());
         QVERIFY(!f.image()->is_adding_point());
         QVERIFY(f.image()->points_data().isEmpty());
         const bool saved = answer == "dialog_confirm" && message.isEmpty();
@@ -290,14 +290,14 @@ private slots:
         QCOMPARE(eye->property("accessible_name").toString(), QString("Hide marks"));
         QSignalSpy lookups(&f.screen(), &ImageLoaderScreen::lookup_done);
         f.click("btn_eye");
-        f.rest();
+        MarksFixture::rest();
         QCOMPARE(lookups.size(), 1);
         QCOMPARE(eye->property("icon_name").toString(), QString("eye-off"));
         QCOMPARE(eye->property("accessible_name").toString(), QString("Show marks"));
         QCOMPARE(f.markers().size(), 0);
         QCOMPARE(f.image()->product_id(), QString("512"));
         f.click("btn_eye");
-        f.rest();
+        MarksFixture::rest();
         QCOMPARE(lookups.size(), 2);
         QCOMPARE(eye->property("icon_name").toString(), QString("eye"));
         QTRY_COMPARE(f.markers().size(), 1);
@@ -317,7 +317,7 @@ private slots:
         f.write(R"({"512": {"4": [{"x": 10, "y": 10}], "5": [{"x": 30, "y": 10}]}})");
         f.show("512");
         f.image()->check_position(512, {3}); // checkpoint 4 passed
-        f.rest();
+        MarksFixture::rest();
         f.click("btn_remove_marks");
         QTRY_VERIFY(f.dialog()->property("opened").toBool());
         QCOMPARE(f.dialog()->property("title").toString(), QString("Remove Checkpoint"));
@@ -325,7 +325,7 @@ private slots:
         f.type("5");
         QSignalSpy lookups(&f.screen(), &ImageLoaderScreen::lookup_done);
         f.click("dialog_confirm");
-        f.rest();
+        MarksFixture::rest();
         // What is left is drawn again, red even for a passed checkpoint; no lookup follows.
         QTRY_COMPARE(f.markers().size(), 1);
         QCOMPARE(f.markers()[0]->property("color").value<QColor>(), QColor(255, 0, 0));
@@ -341,7 +341,7 @@ private slots:
             QVERIFY(!f.item(name)->isEnabled());
             f.click(name);
         }
-        f.rest();
+        MarksFixture::rest();
         QVERIFY(!f.screen().popup_open());
         QVERIFY(!f.screen().dialog_open());
         QVERIFY(f.tools().eye_open());

@@ -73,7 +73,7 @@ struct View {
         QTRY_VERIFY(find("image_name")->hasActiveFocus());
     }
 
-    ImageLoaderScreen& screen() { return station.screen(); }
+    ImageLoaderScreen& screen() const { return station.screen(); }
     SettingsDialog& room() { return *screen().settings_dialog(); }
 
     template <typename T = QQuickItem> T* find(const QString& name) const {
@@ -88,7 +88,7 @@ struct View {
         return object && object->property("opened").toBool();
     }
 
-    void click(QQuickItem* item) {
+    void click(QQuickItem* item) const {
         QVERIFY(item);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
