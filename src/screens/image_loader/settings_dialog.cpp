@@ -22,10 +22,8 @@ constexpr int catalogue_reload_ms = 200;
 using OwnText = const char8_t* [3];
 
 const OwnText store_failed = {
-    // One English sentence in two literals, on purpose.
-    // NOLINTNEXTLINE(clang-diagnostic-string-concatenation)
     u8"The settings could not be stored: %1. The new values hold until the station is "
-    u8"closed.",
+    u8"closed.", // NOLINT(clang-diagnostic-string-concatenation): one sentence, two literals
     u8"設定を保存できませんでした: %1。新しい値はステーションを閉じるまで有効です。",
     u8"Không thể lưu cài đặt: %1. Giá trị mới chỉ có hiệu lực cho đến khi đóng chương trình.",
 };

@@ -74,7 +74,7 @@ struct View {
     }
 
     ImageLoaderScreen& screen() const { return station.screen(); }
-    SettingsDialog& room() { return *screen().settings_dialog(); }
+    SettingsDialog& room() const { return *screen().settings_dialog(); }
 
     template <typename T = QQuickItem> T* find(const QString& name) const {
         return window->findChild<T*>(name);
@@ -93,12 +93,12 @@ struct View {
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     }
-    void open_dialog() {
+    void open_dialog() const {
         click(find("btn_settings"));
         QTRY_VERIFY(opened("settings_dialog"));
     }
     // Replaces the text of a dialog field by typing, as the operator does.
-    void type_into(const char* field, const QString& text) {
+    void type_into(const char* field, const QString& text) const {
         click(find(field));
         QTRY_VERIFY(find(field)->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
@@ -117,7 +117,7 @@ struct View {
         }
         return items;
     }
-    void choose_language(const QString& language) {
+    void choose_language(const QString& language) const {
         click(find("btn_language"));
         QTRY_VERIFY(opened("language_menu"));
         for (QQuickItem* item : menu_items())
