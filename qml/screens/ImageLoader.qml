@@ -69,30 +69,32 @@ Item {
             Layout.fillHeight: true
             spacing: Theme.margin
 
-            Item {
-                id: imageBox
-                objectName: "image_box"
+            // The drawing tool column stands beside the image box.
+            RowLayout {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.minimumWidth: Theme.pictureMinimumWidth
-                clip: true
-                Binding { target: root.screen; property: "image_box_width"; value: imageBox.width }
-                Binding { target: root.screen; property: "image_box_height"; value: imageBox.height }
-                Image {
-                    id: setupPicture
-                    objectName: "setup_picture"
-                    anchors.centerIn: parent
-                    readonly property ZoomableImage content: root.screen.image_box_content
-                    width: content ? Math.min(content.width, imageBox.width) : 0
-                    height: content ? Math.min(content.height, imageBox.height) : 0
-                    source: content ? content.source : ""
-                    sourceSize.width: width
-                    sourceSize.height: height
-                    fillMode: Image.PreserveAspectFit
-                    asynchronous: true
-                    cache: false
-                    onStatusChanged: if (status === Image.Error) root.screen.picture_failed()
-                    Accessible.name: StationTexts.text("setup_image", Tolvar.lang)
+                spacing: Theme.spacing
+
+                Item {
+                    id: imageBox
+                    objectName: "image_box"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.minimumWidth: Theme.pictureMinimumWidth
+                    clip: true
+                    Binding { target: root.screen; property: "image_box_width"; value: imageBox.width }
+                    Binding { target: root.screen; property: "image_box_height"; value: imageBox.height }
+                    MarkedImage {
+                        anchors.fill: parent
+                        image: root.screen.image_box_content
+                        onPictureFailed: root.screen.picture_failed()
+                    }
+                }
+
+                DrawingTools {
+                    Layout.fillHeight: true
+                    tools: root.screen.mark_tools
+                    container: root
                 }
             }
 

@@ -35,6 +35,24 @@ const Entry entries[] = {
     {"checkpoint_not_passed",
      {u8"Checkpoint %1 not passed", u8"チェックポイント%1 未通過", u8"Checkpoint %1 chưa qua"}},
     {"ok", {u8"OK", u8"OK", u8"OK"}},
+    {"add_mark",
+     {u8"Add checkpoint mark", u8"チェックポイントの印を追加", u8"Thêm dấu checkpoint"}},
+    {"remove_marks",
+     {u8"Remove checkpoint marks", u8"チェックポイントの印を削除", u8"Xóa dấu checkpoint"}},
+    {"hide_marks", {u8"Hide marks", u8"印を隠す", u8"Ẩn các dấu"}},
+    {"show_marks", {u8"Show marks", u8"印を表示", u8"Hiện các dấu"}},
+    // The marks file's failures: %1 is the file, %2 the reason.
+    {"marks_unreadable",
+     {u8"The marks file %1 cannot be read (%2). It was left as it is.",
+      u8"印のファイル %1 を読み込めません（%2）。ファイルはそのままです。",
+      u8"Không đọc được tệp dấu %1 (%2). Tệp được giữ nguyên."}},
+    {"marks_unwritable",
+     {u8"The marks file %1 cannot be written (%2).", u8"印のファイル %1 に書き込めません（%2）。",
+      u8"Không ghi được tệp dấu %1 (%2)."}},
+    {"mark_not_saved",
+     {u8"The mark was not saved.", u8"印は保存されていません。", u8"Dấu chưa được lưu."}},
+    {"marks_not_removed",
+     {u8"No marks were removed.", u8"印は削除されていません。", u8"Không có dấu nào bị xóa."}},
 };
 
 QString from_u8(const char8_t* text) {

@@ -1,6 +1,6 @@
 #pragma once
-// The station's own texts that only its layouts show (the prepare button, the search
-// field's placeholder, accessible names), in the languages of the language table. They
+// The station's own texts (the prepare button, the search field's placeholder, accessible
+// names, the marks file's failure messages), in the languages of the language table. They
 // are kept apart from it so that the language table holds the screen texts alone.
 #include <QObject>
 #include <QString>

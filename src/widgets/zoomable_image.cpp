@@ -1,17 +1,49 @@
 #include "widgets/zoomable_image.h"
 
+#include "shell/diagnostics.h"
+#include "shell/task_runner.h"
+
 #include <QImageReader>
+#include <charconv>
+#include <cmath>
 #include <stdexcept>
 
 namespace tolvar {
+namespace {
 
-ZoomableImage::ZoomableImage(const QString& marks_file, const QString& source, double width,
+constexpr int key_escape = 27;
+// Qt reports a wheel turn in eighths of a degree; one notch of a mouse wheel is 120.
+constexpr int wheel_notch = 120;
+constexpr double zoom_in_factor = 1.1;
+constexpr double zoom_in_below = 10;
+constexpr double zoom_out_factor = 0.8;
+constexpr double zoom_out_above = 1;
+
+// A coordinate as the diagnostic lines write it: the shortest text that reads back as the
+// same number, with ".0" when it is whole (412.0, 233.5).
+QString coordinate_text(double value) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    QString text = QString::fromLatin1(buffer, int(end - buffer));
+    if (std::isfinite(value) && !text.contains('.') && !text.contains('e'))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+} // namespace
+
+const QColor ZoomableImage::red = QColor::fromRgbF(1, 0, 0, 1);
+const QColor ZoomableImage::green = QColor::fromRgbF(0, 1, 0, 1);
+
+ZoomableImage::ZoomableImage(const QString& drawings_file, const QString& source, double width,
                              double height, QObject* parent)
     : QObject(parent)
-    , marks_file_(marks_file)
+    , drawings_file_(drawings_file)
     , source_path_(source)
     , width_(width)
-    , height_(height) {
+    , height_(height)
+    , drawing_canvas_(new MarkListModel(this))
+    , checkpoint_labels_(new MarkListModel(this)) {
     // Only the header is read here; the view decodes the picture off the UI thread.
     QImageReader reader(source);
     if (!reader.canRead())
@@ -19,9 +51,229 @@ ZoomableImage::ZoomableImage(const QString& marks_file, const QString& source, d
             QStringLiteral("%1: %2").arg(source, reader.errorString()).toStdString());
 }
 
-void ZoomableImage::check_position(std::optional<int>, const QList<int>& green) {
-    green_ = green;
-    emit marks_changed();
+void ZoomableImage::set_product_id(const QString& id) {
+    if (product_id_ == id)
+        return;
+    product_id_ = id;
+    emit product_id_changed();
+}
+
+// Also written by the view's pinch gesture, which this image sets no limits for.
+void ZoomableImage::set_scale(double scale) {
+    if (!std::isfinite(scale) || scale <= 0 || scale == scale_)
+        return;
+    scale_ = scale;
+    emit scale_changed();
+}
+
+void ZoomableImage::set_adding(bool on) {
+    if (is_adding_point_ == on)
+        return;
+    is_adding_point_ = on;
+    emit is_adding_point_changed();
+}
+
+void ZoomableImage::popup(const QString& message) const {
+    if (sc_.show_popup)
+        sc_.show_popup(message);
+}
+
+// ---- the view's input ---------------------------------------------------------------------
+
+// Qt's angleDelta().y() is positive when the wheel is turned away from the user (the turn
+// the marks have always called "scrolldown", which zooms in) and negative when it is turned
+// toward the user ("scrollup", zoom out). Turns are counted in whole notches, so that a
+// wheel or touchpad that reports a notch in small parts zooms once per notch, as a plain
+// mouse wheel does; a sideways turn (y 0) changes nothing.
+void ZoomableImage::on_wheel(int angle_delta_y) {
+    if ((angle_delta_y > 0) != (wheel_rest_ > 0))
+        wheel_rest_ = 0; // a turn the other way starts afresh
+    wheel_rest_ += angle_delta_y;
+    for (; wheel_rest_ >= wheel_notch; wheel_rest_ -= wheel_notch)
+        zoom_step(true);
+    for (; wheel_rest_ <= -wheel_notch; wheel_rest_ += wheel_notch)
+        zoom_step(false);
+}
+
+// The container scales about its own centre (the view's transform origin).
+void ZoomableImage::zoom_step(bool in) {
+    if (in && scale_ < zoom_in_below)
+        set_scale(scale_ * zoom_in_factor);
+    else if (!in && scale_ > zoom_out_above)
+        set_scale(scale_ * zoom_out_factor);
+}
+
+bool ZoomableImage::on_image_touch(double x, double y) {
+    const bool inside = x >= 0 && x <= width_ && y >= 0 && y <= height_;
+    if (!is_adding_point_ || !inside)
+        return false;
+    const QPointF local = frame().from_view({x, y});
+    diag(QStringLiteral("Điểm được thêm tại tọa độ (tương đối): (%1, %2)")
+             .arg(coordinate_text(local.x()), coordinate_text(local.y())));
+    add_point_at_position(local.x(), local.y());
+    set_adding(false);
+    if (sc_.show_add_checkpoint_popup)
+        sc_.show_add_checkpoint_popup();
+    return true;
+}
+
+bool ZoomableImage::on_key_down(int key) {
+    if (key == key_escape)
+        cancel_adding_point();
+    return false;
+}
+
+// ---- adding a point -------------------------------------------------------------------------
+
+void ZoomableImage::start_adding_point(ButtonSwitch button) {
+    defer(this, [this, button = std::move(button)] {
+        if (is_adding_point_)
+            return;
+        set_adding(true);
+        diag(QStringLiteral("Bắt đầu thêm điểm... Click trên hình ảnh để chọn vị trí."));
+        if (button) {
+            ins_ = button;
+            ins_(false);
+        }
+    });
+}
+
+void ZoomableImage::add_point_at_position(double x, double y) {
+    points_data_.append({x, y});
+    // The stored marks' points go; their number labels stay.
+    drawing_canvas_->replace({{frame().to_view({x, y}), red, {}}});
+}
+
+void ZoomableImage::cancel_adding_point() {
+    defer(this, [this] {
+        set_adding(false);
+        points_data_.clear();
+        clear_overlay();
+        if (ins_) {
+            ins_(true);
+            ins_ = {};
+        }
+        if (sc_.dismiss_dialog)
+            sc_.dismiss_dialog();
+        if (sc_.load_image)
+            sc_.load_image();
+    });
+}
+
+// ---- the marks file -------------------------------------------------------------------------
+
+void ZoomableImage::save_drawings(const QString& checkpoint_number) {
+    if (points_data_.isEmpty()) {
+        // The dialog outlived the image its point was placed on (a lookup came between):
+        // an empty list would wipe the checkpoint's stored points.
+        diag(QStringLiteral("No point placed on this image: nothing saved for product %1, "
+                            "checkpoint %2")
+                 .arg(product_id_, checkpoint_number));
+    } else {
+        const auto outcome =
+            MarksFile(drawings_file_).save(product_id_, checkpoint_number, points_data_);
+        if (outcome.failure) {
+            if (sc_.marks_refused)
+                sc_.marks_refused(*outcome.failure, MarksChange::save);
+        } else {
+            diag(QStringLiteral("Đã lưu điểm cho sản phẩm %1, checkpoint %2")
+                     .arg(product_id_, checkpoint_number));
+        }
+    }
+    cancel_adding_point();
+}
+
+void ZoomableImage::remove_points_by_checkpoint(const QString& checkpoint_number) {
+    defer(this, [this, checkpoint_number] {
+        removed(MarksFile(drawings_file_).remove(product_id_, checkpoint_number),
+                checkpoint_number);
+    });
+}
+
+void ZoomableImage::removed(MarksFile::Outcome outcome, const QString& checkpoint_number) {
+    using Status = MarksFile::Status;
+    switch (outcome.status) {
+    case Status::no_file:
+        popup(QStringLiteral("No saved data found!"));
+        return;
+    case Status::no_product:
+        popup(QStringLiteral("No data found for product %1!").arg(product_id_));
+        return;
+    case Status::no_checkpoint:
+        popup(QStringLiteral("No data found for checkpoint %1!").arg(checkpoint_number));
+        return;
+    case Status::refused:
+        if (sc_.marks_refused)
+            sc_.marks_refused(*outcome.failure, MarksChange::remove);
+        return;
+    case Status::done:
+        // The remaining marks, all red: a removal knows nothing of the run.
+        defer(this, [this, product = product_id_] { redraw_product(product, {}); });
+        return;
+    }
+}
+
+// ---- drawing ----------------------------------------------------------------------------------
+
+void ZoomableImage::check_position(std::optional<int> prg, const QList<int>& green) {
+    defer(this, [this, prg, green] {
+        if (!prg || *prg == 0)
+            return; // the marks drawn so far stay
+        redraw_product(QString::number(*prg), green);
+    });
+}
+
+// The whole redraw in one step, so that two redraws requested together never leave the
+// markers of both behind.
+void ZoomableImage::redraw_product(const QString& product, const QList<int>& green) {
+    set_product_id(product);
+    const MarksFile::Drawing drawing = MarksFile(drawings_file_).drawing(product);
+    if (drawing.failure)
+        diag(QStringLiteral("Marks of product %1 not drawn: %2 cannot be read: %3")
+                 .arg(product, drawing.failure->path, drawing.failure->reason));
+    if (!drawing.skipped.isEmpty())
+        diag(QStringLiteral("Marks of product %1 left out of the drawing (%2): %3")
+                 .arg(product, drawings_file_, drawing.skipped.join(QStringLiteral("; "))));
+    QList<Mark> markers;
+    QList<Mark> labels;
+    for (const CheckpointPoints& checkpoint : drawing.checkpoints)
+        draw_checkpoint(checkpoint, green, markers, labels);
+    drawing_canvas_->replace(markers);
+    checkpoint_labels_->replace(labels);
+}
+
+void ZoomableImage::draw_checkpoint(const CheckpointPoints& checkpoint, const QList<int>& green,
+                                    QList<Mark>& markers, QList<Mark>& labels) const {
+    const QColor colour = green.contains(checkpoint.value - 1) ? ZoomableImage::green : red;
+    const LocalFrame local = frame();
+    for (const MarkPoint& p : checkpoint.points) {
+        markers.append({local.to_view({p.x, p.y}), colour, {}});
+        // The label's bottom-left corner at (x + 5, y + 2); the view places its top-left.
+        const QPointF bottom_left = local.to_view({p.x + 5, p.y + 2});
+        labels.append({{bottom_left.x(), bottom_left.y() - label_size}, colour, checkpoint.number});
+    }
+}
+
+void ZoomableImage::redraw_points(const QList<MarkPoint>& points, const QString& checkpoint_number,
+                                  const QList<int>& green) {
+    defer(this, [this, points, checkpoint_number, green] {
+        bool ok = false;
+        const int value = checkpoint_number.trimmed().toInt(&ok);
+        if (!ok) {
+            diag(QStringLiteral("Checkpoint \"%1\" is not a number: its marks are not drawn")
+                     .arg(checkpoint_number));
+            return;
+        }
+        QList<Mark> markers = drawing_canvas_->marks();
+        QList<Mark> labels = checkpoint_labels_->marks();
+        draw_checkpoint({checkpoint_number, value, points}, green, markers, labels);
+        drawing_canvas_->replace(markers);
+        checkpoint_labels_->replace(labels);
+    });
+}
+
+void ZoomableImage::clear_checkpoint_labels() {
+    defer(this, [this] { checkpoint_labels_->clear(); });
 }
 
 } // namespace tolvar

@@ -1,54 +1,145 @@
 #pragma once
-// The setup image shown on the operator screen for one product: its picture, the product
-// it belongs to and the size it was given. The view draws the picture; the checkpoint
-// marks stored for the product are drawn over it in the colours of the green list.
+// The marked image: the setup picture of one product with its checkpoint marks over it, in
+// a container that the operator zooms with the wheel, drags with one pointer and pinches
+// and rotates with two (the view, MarkedImage.qml, moves picture and marks as one). While
+// adding, a press inside the picture places a pending point, which the save dialog stores
+// in the marks file under a checkpoint number. Marks are kept in the image's local frame
+// (LocalFrame). It talks to the operator screen only through the callbacks of `sc`.
+// Everything here runs on the UI thread; the operations marked deferred are queued to run
+// after the current event and give the caller no result.
+#include "widgets/mark_list_model.h"
+#include "widgets/marks_file.h"
+
+#include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <optional>
 
 namespace tolvar {
+
+// The image's local frame: origin at the bottom-left corner of the container, x to the
+// right, y upward, pixels at scale 1. The view's frame of the same container has its origin
+// at the top-left corner and y downward. Every conversion between the two is made here.
+struct LocalFrame {
+    double height = 0;
+    QPointF from_view(QPointF view) const { return {view.x(), height - view.y()}; }
+    QPointF to_view(QPointF local) const { return {local.x(), height - local.y()}; }
+};
 
 class ZoomableImage : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the program lookup")
     Q_PROPERTY(QUrl source READ source CONSTANT)
-    Q_PROPERTY(QString product_id READ product_id CONSTANT)
+    Q_PROPERTY(QString product_id READ product_id NOTIFY product_id_changed)
     Q_PROPERTY(double width READ width CONSTANT)
     Q_PROPERTY(double height READ height CONSTANT)
+    Q_PROPERTY(double scale READ scale WRITE set_scale NOTIFY scale_changed)
+    Q_PROPERTY(bool is_adding_point READ is_adding_point NOTIFY is_adding_point_changed)
+    Q_PROPERTY(tolvar::MarkListModel* drawing_canvas READ drawing_canvas CONSTANT)
+    Q_PROPERTY(tolvar::MarkListModel* checkpoint_labels READ checkpoint_labels CONSTANT)
 
 public:
+    static const QColor red;
+    static const QColor green;
+    static constexpr double marker_size = 10;
+    static constexpr double label_size = 20;
+
+    // The add button as the image sees it: disabled while adding, enabled after.
+    using ButtonSwitch = std::function<void(bool enabled)>;
+
+    // What the image asks of the operator screen.
+    struct ScreenHooks {
+        std::function<void(const QString& message)> show_popup;
+        std::function<void()> dismiss_dialog;
+        std::function<void()> load_image; // the lookup again, without a PLC call
+        std::function<void()> show_add_checkpoint_popup;
+        std::function<void(const MarksFailure&, MarksChange)> marks_refused;
+    };
+
     // Fails (throws) when `source` is not a picture that can be read.
-    ZoomableImage(const QString& marks_file, const QString& source, double width, double height,
+    ZoomableImage(const QString& drawings_file, const QString& source, double width, double height,
                   QObject* parent = nullptr);
 
-    QString marks_file() const { return marks_file_; }
+    QString drawings_file() const { return drawings_file_; }
     QUrl source() const { return QUrl::fromLocalFile(source_path_); }
     QString source_path() const { return source_path_; }
     double width() const { return width_; }
     double height() const { return height_; }
+    LocalFrame frame() const { return {height_}; }
     QString product_id() const { return product_id_; }
-    void set_product_id(const QString& id) { product_id_ = id; }
-    QObject* sc() const { return sc_; }
-    void set_sc(QObject* screen) { sc_ = screen; }
+    void set_product_id(const QString& id);
+    void set_sc(ScreenHooks hooks) { sc_ = std::move(hooks); }
+    // An add button that was disabled for an adding on an earlier image: this image's next
+    // cancel enables it again.
+    void set_ins(ButtonSwitch button) { ins_ = std::move(button); }
+    double scale() const { return scale_; }
+    void set_scale(double scale);
+    bool is_adding_point() const { return is_adding_point_; }
+    const QList<MarkPoint>& points_data() const { return points_data_; }
+    MarkListModel* drawing_canvas() const { return drawing_canvas_; }
+    MarkListModel* checkpoint_labels() const { return checkpoint_labels_; }
 
-    // Redraws the marks of program `prg`: checkpoint k is green when k - 1 is in `green`.
-    void check_position(std::optional<int> prg, const QList<int>& green);
-    QList<int> green() const { return green_; }
+    // The view's input. A wheel turn (`angle_delta_y` in Qt's eighths of a degree) zooms;
+    // a press at (x, y) in the view's frame of the container places a point while adding
+    // and is then consumed (true); otherwise it is left to the drag and pinch gestures.
+    Q_INVOKABLE void on_wheel(int angle_delta_y);
+    Q_INVOKABLE bool on_image_touch(double x, double y);
+    // A key of the window (station key codes): Escape cancels the adding. Never consumes.
+    bool on_key_down(int key);
+
+    // Deferred: enters adding mode and disables `button`, unless adding is already on.
+    void start_adding_point(ButtonSwitch button = {});
+    // Records a pending point at local (x, y) and draws it alone, in red.
+    void add_point_at_position(double x, double y);
+    // Deferred: leaves adding mode, drops the pending points, enables the add button, closes
+    // the screen's dialog and has the screen run the lookup again.
+    void cancel_adding_point();
+    // Stores the pending points under `checkpoint_number`, then requests the cancel.
+    void save_drawings(const QString& checkpoint_number);
+    // Deferred: deletes the checkpoint as typed, then redraws the product's marks in red.
+    void remove_points_by_checkpoint(const QString& checkpoint_number);
+    // Deferred: redraws all marks of program `prg` (nothing for none or 0), which becomes
+    // this image's product; checkpoint k is green when k - 1 is in `green`.
+    void check_position(std::optional<int> prg, const QList<int>& green = {});
+    // Deferred: draws one checkpoint's points and number labels.
+    void redraw_points(const QList<MarkPoint>& points, const QString& checkpoint_number,
+                       const QList<int>& green = {});
+    // Deferred: removes every number label.
+    void clear_checkpoint_labels();
 
 signals:
-    void marks_changed();
+    void product_id_changed();
+    void scale_changed();
+    void is_adding_point_changed();
 
 private:
-    QString marks_file_;
+    void zoom_step(bool in);
+    void set_adding(bool on);
+    void clear_overlay() { drawing_canvas_->clear(); }
+    void redraw_product(const QString& product, const QList<int>& green);
+    void draw_checkpoint(const CheckpointPoints& checkpoint, const QList<int>& green,
+                         QList<Mark>& markers, QList<Mark>& labels) const;
+    void removed(MarksFile::Outcome outcome, const QString& checkpoint_number);
+    void popup(const QString& message) const;
+
+    QString drawings_file_;
     QString source_path_;
     double width_;
     double height_;
-    QString product_id_;
-    QObject* sc_ = nullptr;
-    QList<int> green_;
+    QString product_id_ = QStringLiteral("421");
+    ScreenHooks sc_;
+    ButtonSwitch ins_;
+    double scale_ = 1;
+    int wheel_rest_ = 0;
+    bool is_adding_point_ = false;
+    QList<MarkPoint> points_data_;
+    MarkListModel* drawing_canvas_;
+    MarkListModel* checkpoint_labels_;
 };
 
 } // namespace tolvar

@@ -42,7 +42,8 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
     , settings_dialog_(new SettingsDialog(
           app, popups_, {[this] { update_language(); }, [this] { emit focus_entry_requested(); }},
           this))
-    , mark_tools_(new MarkTools(this))
+    , mark_tools_(new MarkTools(
+          app, popups_, {[this] { return zoomable_image(); }, [this] { load_image(false); }}, this))
     , celebration_(new Celebration(this))
     , search_(new Debouncer([this](const QString& text) { filter_products(text); }, this)) {
     app_->register_key_handler(this,
@@ -218,7 +219,7 @@ void ImageLoaderScreen::display(const QString& program, const QString& path, boo
         auto* image = new ZoomableImage(app_->config_path(QStringLiteral("config/drawings.json")),
                                         path, 0.8 * image_box_width_, image_box_height_, this);
         image->set_product_id(program);
-        image->set_sc(this);
+        image->set_sc(marked_image_hooks());
         image_box_content_ = image;
         emit image_box_changed();
 
@@ -228,10 +229,8 @@ void ImageLoaderScreen::display(const QString& program, const QString& path, boo
         emit qr_box_changed();
 
         app_->set_current_program(std::nullopt);
-        if (zoomable_image_ && zoomable_image_ != image)
-            zoomable_image_->deleteLater();
-        zoomable_image_ = image;
-        emit marked_image_changed();
+        make_current(image);
+        mark_tools_->bind_drawing_tool_events(image);
 
         // A number too large for the station's program numbers must not wrap round into
         // another program.
@@ -239,7 +238,7 @@ void ImageLoaderScreen::display(const QString& program, const QString& path, boo
         if (!number || *number < INT_MIN || *number > INT_MAX)
             throw std::invalid_argument(
                 QStringLiteral("'%1' is not a program number").arg(program).toStdString());
-        defer(this, [this, n = int(*number)] { show_checkpoints_pos(n); });
+        show_checkpoints_pos(int(*number));
         if (plc)
             program_call_->start_program_call(int(*number));
     } catch (const std::exception& e) {
@@ -303,11 +302,43 @@ void ImageLoaderScreen::take_over_program(int program) {
     defer(this, [this, program] { show_checkpoints_pos(program); });
 }
 
+// Deferred, so that the redraws requested during one update of the checkpoint row see every
+// indicator that turned green in it.
 void ImageLoaderScreen::show_checkpoints_pos(std::optional<int> prg) {
-    if (!zoomable_image_ || !mark_tools_->eye_open())
-        return;
-    const CheckpointRow* row = monitor_->checkpoint_row();
-    zoomable_image_->check_position(prg, row ? row->green() : QList<int>());
+    defer(this, [this, prg] {
+        if (!zoomable_image_ || !mark_tools_->eye_open())
+            return;
+        const CheckpointRow* row = monitor_->checkpoint_row();
+        zoomable_image_->check_position(prg, row ? row->green() : QList<int>());
+    });
+}
+
+// ---- the current marked image ------------------------------------------------------------
+
+ZoomableImage::ScreenHooks ImageLoaderScreen::marked_image_hooks() {
+    return {
+        [this](const QString& message) { show_popup(message); },
+        [this] { dismiss_dialog(); },
+        [this] { load_image(false); },
+        [this] { mark_tools_->show_add_checkpoint_popup(); },
+        [this](const MarksFailure& failure, MarksChange change) {
+            mark_tools_->marks_refused(failure, change);
+        },
+    };
+}
+
+// The new image takes the window's Escape key; the one it replaces reacts to no key and no
+// button any more, and goes once the calls it had already requested have run (the cancel
+// that ends a save is one of them).
+void ImageLoaderScreen::make_current(ZoomableImage* image) {
+    // Queued on the old image itself: a call that no longer finds it is dropped.
+    if (ZoomableImage* old = zoomable_image_.data(); old && old != image)
+        defer(old, [old] { old->deleteLater(); });
+    zoomable_image_ = image;
+    app_->register_key_handler(image, [this, image](int key, const QString&, const QStringList&) {
+        return image == zoomable_image_ && image->on_key_down(key);
+    });
+    emit marked_image_changed();
 }
 
 } // namespace tolvar

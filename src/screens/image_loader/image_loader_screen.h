@@ -79,7 +79,8 @@ public:
     // The view could not decode the picture of the current lookup.
     Q_INVOKABLE void picture_failed();
 
-    // The marks on the current marked image, green by the checkpoint row.
+    // Deferred: the marks of program `prg` on the current marked image, while they are shown;
+    // green by the checkpoint row's list.
     void show_checkpoints_pos(std::optional<int> prg = std::nullopt);
 
     // The system's names for what the rooms do (any thread where the room's is).
@@ -138,6 +139,8 @@ private:
     void display(const QString& program, const QString& path, bool plc);
     void set_product_name(const QString& text);
     void take_over_program(int program);
+    ZoomableImage::ScreenHooks marked_image_hooks();
+    void make_current(ZoomableImage* image);
     void show_title();
 
     Tolvar* app_;

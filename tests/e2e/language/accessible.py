@@ -2,7 +2,8 @@
 
   accessible.py wake             starts the session's accessibility bus
   accessible.py centre NAME ROLE prints "X Y", the screen centre of the shown control NAME
-                                 of the role ROLE ("push button", "menu item", "text")
+                                 of the role ROLE ("push button", "menu item", "text",
+                                 or "any")
   accessible.py shown NAME ROLE  succeeds when such a control is shown
 
 A control counts as shown when it has an area on the screen (hidden screens have none).
@@ -29,7 +30,7 @@ def find(name, role):
     for i in range(desktop.get_child_count()):
         for node in controls(desktop.get_child_at_index(i)):
             try:
-                if node.get_name() != name or node.get_role_name() != role:
+                if node.get_name() != name or role not in ("any", node.get_role_name()):
                     continue
                 area = node.get_extents(Atspi.CoordType.SCREEN)
             except gi.repository.GLib.Error:

@@ -222,8 +222,10 @@ private slots:
         QTest::keyClick(v.window, Qt::Key(key));
         QTRY_VERIFY(!lookups.isEmpty());
         QTest::qWait(50); // a message of the lookup opens
+        // Closed with Return: Escape also has the current marked image run the lookup
+        // again, which brings a failure message back.
         if (v.f.screen().popup_open()) {
-            QTest::keyClick(v.window, Qt::Key_Escape);
+            QTest::keyClick(v.window, Qt::Key_Return);
             QTRY_VERIFY(!v.f.screen().popup_open());
         }
         QQuickItem* entry = v.item("image_name");

@@ -1,0 +1,329 @@
+// The marks file through the operator screen and its drawing tools (no window): what a
+// save or a removal leaves in drawings.json, byte for byte, and which message it shows;
+// files that cannot be read as marks are left untouched. Then the life of marked images
+// over many lookups.
+#include "marks_fixture.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+using namespace tolvar;
+using namespace tolvar::testing;
+
+Q_DECLARE_METATYPE(std::optional<QByteArray>)
+
+namespace {
+
+const std::optional<QByteArray> no_file;
+
+// One stored checkpoint of one point, as the station writes it.
+QByteArray one_point(const char* product, const char* checkpoint, const char* x, const char* y) {
+    return QStringLiteral(R"({
+    "%1": {
+        "%2": [
+            {
+                "x": %3,
+                "y": %4
+            }
+        ]
+    }
+})")
+        .arg(product, checkpoint, x, y)
+        .toUtf8();
+}
+
+const QByteArray three_checkpoints = R"({"123": {"3": [{"x": 1, "y": 2}],
+  "5": [{"x": 3.5, "y": 4}], "7": [{"x": 5, "y": 6}]}})";
+const QByteArray three_checkpoints_5_again = R"({
+    "123": {
+        "3": [
+            {
+                "x": 1,
+                "y": 2
+            }
+        ],
+        "5": [
+            {
+                "x": 10.0,
+                "y": 20.0
+            }
+        ],
+        "7": [
+            {
+                "x": 5,
+                "y": 6
+            }
+        ]
+    }
+})";
+const QByteArray two_products = R"({"123": {"5": [{"x": 1, "y": 2}]}, "9": {"1": []}})";
+const QByteArray odd_members =
+    R"({"meta": 5, "123": {"x": [], "5": [{"x": 1}, {"x": 2, "y": 3}], "6": "text"}})";
+const QByteArray odd_members_with_7 = R"({
+    "meta": 5,
+    "123": {
+        "x": [],
+        "5": [
+            {
+                "x": 1
+            },
+            {
+                "x": 2,
+                "y": 3
+            }
+        ],
+        "6": "text",
+        "7": [
+            {
+                "x": 10.0,
+                "y": 20.0
+            }
+        ]
+    }
+})";
+
+// The message of a marks file that is left alone.
+QString refused(const QString& what, const char* change) {
+    return QStringLiteral("The marks file .*drawings\\.json cannot be %1 \\(.+\\)\\. %2")
+        .arg(what, QString::fromLatin1(change));
+}
+const QString unread_save = refused("read", "It was left as it is\\. The mark was not saved\\.");
+const QString unread_remove = refused("read", "It was left as it is\\. No marks were removed\\.");
+
+} // namespace
+
+class TestMarksFile : public QObject {
+    Q_OBJECT
+
+    // Runs one step of the operator: "show P", "place X Y", "save T", "remove T" (through the
+    // remove button and its dialog) or "erase T" (the image's own removal).
+    static void run(MarksFixture& f, const QString& step) {
+        const QStringList words = step.split(' ');
+        const QString& what = words[0];
+        if (what == "show")
+            f.show(words.value(1));
+        else if (what == "place")
+            f.place(words[1].toDouble(), words[2].toDouble());
+        else if (what == "save")
+            f.save(words.value(1));
+        else if (what == "remove")
+            f.remove(words.value(1));
+        else if (what == "erase") {
+            f.image()->remove_points_by_checkpoint(words.value(1));
+            MarksFixture::rest();
+        } else
+            QFAIL(qPrintable("unknown step " + step));
+    }
+
+private slots:
+    void changes_data() {
+        QTest::addColumn<std::optional<QByteArray>>("before");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<std::optional<QByteArray>>("after");
+        QTest::addColumn<QStringList>("messages"); // patterns of the popups, in order
+        QTest::addColumn<QString>("diagnostic");   // a pattern of one line, if any
+
+        const QStringList save_5{"show 123", "place 10 20", "save 5"};
+        QTest::newRow("new file") << no_file << save_5
+                                  << std::optional(one_point("123", "5", "10.0", "20.0"))
+                                  << QStringList{}
+                                  << QStringLiteral("^Đã lưu điểm cho sản phẩm 123, checkpoint 5$");
+        QTest::newRow("empty file")
+            << std::optional<QByteArray>(" \n") << save_5
+            << std::optional(one_point("123", "5", "10.0", "20.0")) << QStringList{} << QString();
+        QTest::newRow("saved again keeps its place")
+            << std::optional(three_checkpoints) << save_5
+            << std::optional(three_checkpoints_5_again) << QStringList{} << QString();
+        QTest::newRow("saves drop leading zeros")
+            << no_file << QStringList{"show 123", "place 10 20", "save 007"}
+            << std::optional(one_point("123", "7", "10.0", "20.0")) << QStringList{} << QString();
+        QTest::newRow("product id from the redraw: 042 is 42")
+            << no_file << QStringList{"show 042", "place 0.5 599.25", "save 5"}
+            << std::optional(one_point("42", "5", "0.5", "599.25")) << QStringList{} << QString();
+        QTest::newRow("remove the last checkpoint of a product")
+            << std::optional(two_products) << QStringList{"show 123", "remove 5"}
+            << std::optional(QByteArray("{\n    \"9\": {\n        \"1\": []\n    }\n}"))
+            << QStringList{} << QString();
+        QTest::newRow("remove the last product")
+            << std::optional(one_point("123", "5", "1", "2")) << QStringList{"show 123", "remove 5"}
+            << std::optional(QByteArray("{}")) << QStringList{} << QString();
+        QTest::newRow("removal with a leading zero finds nothing")
+            << std::optional(one_point("123", "5", "1", "2"))
+            << QStringList{"show 123", "remove 05"}
+            << std::optional(one_point("123", "5", "1", "2"))
+            << QStringList{"^No data found for checkpoint 05!$"} << QString();
+        QTest::newRow("removal has no range")
+            << std::optional(one_point("123", "5", "1", "2"))
+            << QStringList{"show 123", "remove 25"}
+            << std::optional(one_point("123", "5", "1", "2"))
+            << QStringList{"^No data found for checkpoint 25!$"} << QString();
+        QTest::newRow("remove button, product without marks")
+            << std::optional(two_products) << QStringList{"show 77", "remove 5"}
+            << std::optional(two_products) << QStringList{"^No saved data found for product 77!$"}
+            << QString();
+        QTest::newRow("the image's removal, no file")
+            << no_file << QStringList{"show 123", "erase 5"} << no_file
+            << QStringList{"^No saved data found!$"} << QString();
+        QTest::newRow("the image's removal, no product")
+            << std::optional(two_products) << QStringList{"show 77", "erase 5"}
+            << std::optional(two_products) << QStringList{"^No data found for product 77!$"}
+            << QString();
+        QTest::newRow("odd members: left out of the drawing, kept in the file")
+            << std::optional(odd_members) << QStringList{"show 123", "place 10 20", "save 7"}
+            << std::optional(odd_members_with_7) << QStringList{}
+            << QStringLiteral(
+                   R"(^Marks of product 123 left out of the drawing \(.*drawings\.json\): )"
+                   R"(checkpoint "x" \(not a number\); checkpoint "5" point 1 \(no )"
+                   R"(numbers "x" and "y"\); checkpoint "6" \(not a list of points\)$)");
+
+        // Files that cannot be read as marks: never written over.
+        const QByteArray broken = R"({"123": {"5": [{"x": 1,)";
+        const QByteArray list = "[1, 2]";
+        const QByteArray product_list = R"({"123": [1, 2]})";
+        const QByteArray bad_utf8 = "{\"123\": {\"5\": [], \"\xff\": []}}";
+        for (const auto& [name, bytes] : {std::pair{"not JSON", broken},
+                                          {"top level not an object", list},
+                                          {"product not an object", product_list},
+                                          {"not UTF-8", bad_utf8}}) {
+            QTest::addRow("%s: save", name)
+                << std::optional(bytes) << save_5 << std::optional(bytes)
+                << QStringList{unread_save}
+                << QStringLiteral("^Cannot read .*; the mark was not saved$");
+            QTest::addRow("%s: remove", name)
+                << std::optional(bytes) << QStringList{"show 123", "remove 5"}
+                << std::optional(bytes) << QStringList{unread_remove} << QString();
+        }
+    }
+    void changes() {
+        QFETCH(std::optional<QByteArray>, before);
+        QFETCH(QStringList, steps);
+        QFETCH(std::optional<QByteArray>, after);
+        QFETCH(QStringList, messages);
+        QFETCH(QString, diagnostic);
+        MarksFixture f;
+        for (const char* name : {"123.png", "042.png", "77.png"})
+            f.add_image(name);
+        f.start_with(before);
+        DiagnosticCapture diag;
+        QStringList shown;
+        for (const QString& step : steps) {
+            run(f, step);
+            if (const QString message = f.take_popup(); !message.isEmpty())
+                shown << message;
+        }
+        QCOMPARE(f.read().value_or("<no file>"), after.value_or("<no file>"));
+        QCOMPARE(shown.size(), messages.size());
+        for (int i = 0; i < messages.size(); ++i)
+            QVERIFY2(QRegularExpression(messages[i]).match(shown[i]).hasMatch(),
+                     qPrintable(shown[i]));
+        if (!diagnostic.isEmpty()) {
+            const QRegularExpression pattern(diagnostic);
+            const QStringList lines = diag.lines();
+            QVERIFY2(
+                std::any_of(lines.begin(), lines.end(),
+                            [&](const QString& line) { return pattern.match(line).hasMatch(); }),
+                qPrintable(lines.join('\n')));
+        }
+        // The station carries on: the add button is back and no dialog is left open.
+        QVERIFY(f.tools().add_enabled());
+        QVERIFY(!f.screen().dialog_open());
+    }
+
+    // A folder in the way of the file, or no folder for it: the save says so and the station
+    // carries on.
+    void files_that_cannot_be_written_or_read_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no config folder")
+            << "no folder" << refused("written", "The mark was not saved\\.");
+        QTest::newRow("a folder named drawings.json")
+            << "folder" << QStringLiteral("cannot be read \\(it is a folder\\)");
+    }
+    void files_that_cannot_be_written_or_read() {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, message);
+        MarksFixture f;
+        f.add_image("123.png");
+        f.start_with(no_file);
+        const QString folder = QFileInfo(f.drawings()).absolutePath();
+        if (obstacle == "folder")
+            QVERIFY(QDir().mkpath(f.drawings()));
+        else
+            QVERIFY(QDir(folder).removeRecursively());
+        f.show("123");
+        f.place(10, 20);
+        f.save("5");
+        QVERIFY(QRegularExpression(message).match(f.take_popup()).hasMatch());
+        QCOMPARE(QFileInfo(f.drawings()).isDir(), obstacle == "folder");
+        QVERIFY(f.tools().add_enabled());
+        QVERIFY(f.image());
+    }
+
+    void marks_drawn_from_the_file_in_the_colours_of_the_green_list() {
+        MarksFixture f;
+        f.add_image("123.png");
+        f.start_with(three_checkpoints);
+        f.show("123");
+        const auto colours = [&] {
+            QList<QColor> c;
+            for (const Mark& m : f.image()->drawing_canvas()->marks())
+                c << m.colour;
+            return c;
+        };
+        QCOMPARE(colours(),
+                 (QList<QColor>{ZoomableImage::red, ZoomableImage::red, ZoomableImage::red}));
+        // Checkpoint k is passed when k - 1 is in the list: 5 and 7 here.
+        f.image()->check_position(123, {4, 6, 0});
+        MarksFixture::rest();
+        QCOMPARE(colours(),
+                 (QList<QColor>{ZoomableImage::red, ZoomableImage::green, ZoomableImage::green}));
+        const auto labels = f.image()->checkpoint_labels()->marks();
+        QCOMPARE(labels.size(), 3);
+        QCOMPARE(labels[1].text, QString("5"));
+        QCOMPARE(labels[1].colour, ZoomableImage::green);
+        // None and 0 leave what is drawn, and the product.
+        f.image()->check_position(std::nullopt, {});
+        f.image()->check_position(0, {});
+        MarksFixture::rest();
+        QCOMPARE(colours().size(), 3);
+        QCOMPARE(f.image()->product_id(), QString("123"));
+        // Another program's redraw on the shown image takes its product.
+        f.image()->check_position(9, {});
+        MarksFixture::rest();
+        QVERIFY(colours().isEmpty());
+        QCOMPARE(f.image()->product_id(), QString("9"));
+    }
+
+    void remove_button_without_an_image() {
+        MarksFixture f;
+        f.start_with(no_file);
+        f.tools().show_remove_point_popup();
+        QCOMPARE(f.take_popup(), QString("No image loaded!"));
+        QVERIFY(!f.screen().dialog_open());
+    }
+
+    // Every lookup makes a new image: the ones it replaces go, with their key handlers, so
+    // that Escape still runs one cancel and one lookup.
+    void a_thousand_lookups_leave_one_route_for_escape() {
+        MarksFixture f;
+        f.add_image("123.png");
+        f.start_with(one_point("123", "5", "1", "2"));
+        for (int i = 0; i < 1000; ++i) {
+            f.screen().set_image_name("123");
+            f.screen().load_image(false);
+            if (i % 100 == 0)
+                QCoreApplication::processEvents();
+        }
+        MarksFixture::rest();
+        QSignalSpy lookups(&f.screen(), &ImageLoaderScreen::lookup_done);
+        QVERIFY(f.app->dispatch_key(27, "", {}));
+        MarksFixture::rest();
+        QCOMPARE(lookups.size(), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(f.screen().findChildren<ZoomableImage*>().size(), 1);
+        QCOMPARE(f.image()->drawing_canvas()->marks().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestMarksFile)
+#include "test_marks_file.moc"
