@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace tolvar {
 
@@ -38,6 +39,11 @@ bool is_comment_or_blank(const QString& trimmed) {
     return trimmed.isEmpty() || trimmed.startsWith('#') || trimmed.startsWith(';');
 }
 
+// U+0000..U+001F: the stored value of a setting never holds one.
+bool has_control_character(const QString& text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
 } // namespace
 
 std::optional<IniDocument> IniDocument::parse(const QByteArray& utf8, QString* error) {
@@ -69,6 +75,10 @@ std::optional<IniDocument> IniDocument::parse(const QByteArray& utf8, QString* e
                 return std::nullopt;
             }
             const QString name = trimmed.mid(1, trimmed.size() - 2);
+            if (has_control_character(name)) {
+                fail(error, line_no, QStringLiteral("control character in a section name"));
+                return std::nullopt;
+            }
             if (doc.section(name)) {
                 fail(error, line_no, QStringLiteral("section '%1' appears twice").arg(name));
                 return std::nullopt;
@@ -89,11 +99,16 @@ std::optional<IniDocument> IniDocument::parse(const QByteArray& utf8, QString* e
             fail(error, line_no, QStringLiteral("not a key line"));
             return std::nullopt;
         }
+        const QString value = trimmed.mid(split + 1).trimmed();
+        if (has_control_character(key) || has_control_character(value)) {
+            fail(error, line_no, QStringLiteral("control character in a key or value"));
+            return std::nullopt;
+        }
         if (current->contains(key)) {
             fail(error, line_no, QStringLiteral("key '%1' appears twice").arg(key));
             return std::nullopt;
         }
-        current->set(key, trimmed.mid(split + 1).trimmed());
+        current->set(key, value);
     }
     return doc;
 }
@@ -125,7 +140,7 @@ QByteArray IniDocument::serialize() const {
 }
 
 bool ini_value_round_trips(const QString& value) {
-    return !value.contains('\n') && !value.contains('\r') && value.trimmed() == value;
+    return !has_control_character(value) && value.trimmed() == value;
 }
 
 IniReadResult read_ini_file(const QString& path) {

@@ -69,6 +69,14 @@ private slots:
         QTest::newRow("bad header") << QByteArray("[Settings\n");
         QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[Settings]\n");
         QTest::newRow("not UTF-8") << QByteArray("[Settings]\nlanguage = \xFF\xFE\n");
+        QTest::newRow("CR inside a value") << QByteArray("[Settings]\nlanguage = Eng\rlish\r\n");
+        QTest::newRow("NUL inside a value")
+            << QByteArray("[Settings]\nlanguage = Eng\0lish\n", 31);
+        QTest::newRow("NUL ending a value") << QByteArray("[Settings]\nlanguage = English\0\n", 31);
+        QTest::newRow("tab inside a value") << QByteArray("[Settings]\nlanguage = Eng\tlish\n");
+        QTest::newRow("escape inside a key") << QByteArray("[Settings]\nlang\x1buage = English\n");
+        QTest::newRow("control in a section name") << QByteArray("[Sett\x01ings]\n");
+        QTest::newRow("CR in a section name") << QByteArray("[Sett\rings]\n");
     }
     void refuses_unparseable() {
         QFETCH(QByteArray, text);
@@ -98,6 +106,10 @@ private slots:
         QTest::newRow("path") << "C:\\Users\\op\\images" << true;
         QTest::newRow("inner spaces") << "/srv/setup images/line 3" << true;
         QTest::newRow("line break") << "a\nb" << false;
+        QTest::newRow("carriage return") << "a\rb" << false;
+        QTest::newRow("tab") << "a\tb" << false;
+        QTest::newRow("NUL") << QString(QChar(0)) + "a" << false;
+        QTest::newRow("non-ASCII") << QString::fromUtf8("画像 Tiếng") << true;
         QTest::newRow("trailing space") << "/srv/images " << false;
     }
     void values_that_would_not_read_back_are_refused() {
