@@ -64,7 +64,8 @@ struct IniReadResult {
 // Reads an INI file; a missing file reads as a file without sections.
 IniReadResult read_ini_file(const QString& path);
 
-// Replaces the file atomically; false with `error` set on failure (file left as it was).
+// Replaces the file atomically and makes the replacement durable (the folder is synced);
+// false with `error` set on failure (file left as it was, unless only the sync failed).
 bool write_ini_file(const QString& path, const IniDocument& document, QString* error);
 
 } // namespace tolvar
