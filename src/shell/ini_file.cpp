@@ -207,7 +207,8 @@ bool replace_file(const QString& path, const QByteArray& bytes, QString* error) 
 // The rename lives in the folder: until the folder itself is synced, a power loss can
 // bring the old file back.
 bool sync_folder(const QString& folder, QString* why) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         *why = qt_error_string(errno);
         return false;

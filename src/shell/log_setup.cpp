@@ -58,8 +58,8 @@ bool install_log_handler(const QString& log_file) {
         open_own_file(*file, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, &why);
     if (!opened) {
         file.reset();
-        std::fprintf(stderr, "%s: %s; the station runs without this log\n",
-                     qPrintable(log_file), qPrintable(why));
+        std::fprintf(stderr, "%s: %s; the station runs without this log\n", qPrintable(log_file),
+                     qPrintable(why));
     }
     {
         QMutexLocker lock(&log_mutex);

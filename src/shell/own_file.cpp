@@ -50,8 +50,7 @@ bool open_own_file(QFile& file, QIODevice::OpenMode mode, QString* why) {
     const QByteArray path = QFile::encodeName(file.fileName());
     const OwnFileOpen opened = open_own_file(path.constData(), flags);
     if (opened.fd < 0) {
-        *why = opened.refusal ? QString::fromLatin1(opened.refusal)
-                              : qt_error_string(errno);
+        *why = opened.refusal ? QString::fromLatin1(opened.refusal) : qt_error_string(errno);
         return false;
     }
     if (!file.open(opened.fd, mode, QFileDevice::AutoCloseHandle)) {

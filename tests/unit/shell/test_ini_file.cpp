@@ -104,8 +104,7 @@ private slots:
         QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[Settings]\n");
         QTest::newRow("not UTF-8") << QByteArray("[Settings]\nlanguage = \xFF\xFE\n");
         QTest::newRow("CR inside a value") << QByteArray("[Settings]\nlanguage = Eng\rlish\r\n");
-        QTest::newRow("NUL inside a value")
-            << QByteArray("[Settings]\nlanguage = Eng\0lish\n", 31);
+        QTest::newRow("NUL inside a value") << QByteArray("[Settings]\nlanguage = Eng\0lish\n", 31);
         QTest::newRow("NUL ending a value") << QByteArray("[Settings]\nlanguage = English\0\n", 31);
         QTest::newRow("tab inside a value") << QByteArray("[Settings]\nlanguage = Eng\tlish\n");
         QTest::newRow("escape inside a key") << QByteArray("[Settings]\nlang\x1buage = English\n");
