@@ -1,11 +1,13 @@
 #include "shell/crash_report.h"
 
 #include "shell/diagnostics.h"
+#include "shell/own_file.h"
 #include "shell/throw_trace.h"
 
 #include <QFile>
 #include <QTextStream>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <typeinfo>
 
@@ -78,8 +80,9 @@ QString current_exception_report(const std::exception* e) {
 void write_crash_report(const QString& error_log, const QString& message, const QString& report) {
     diag(report);
     QFile file(error_log);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        diag(QStringLiteral("%1: %2").arg(error_log, file.errorString()));
+    QString why;
+    if (!open_own_file(file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text, &why)) {
+        diag(QStringLiteral("%1: %2").arg(error_log, why));
         return;
     }
     QTextStream out(&file);
@@ -105,7 +108,9 @@ void on_fatal_signal(int sig) {
     const int count = backtrace(frames, max_frames);
     // Not strictly signal-safe, but read-only in glibc; the process ends right after.
     const char* name = strsignal(sig); // NOLINT(concurrency-mt-unsafe)
-    const int fd = ::open(signal_log_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fd = signal_log_path[0] != '\0'
+                       ? open_own_file(signal_log_path, O_WRONLY | O_CREAT | O_TRUNC).fd
+                       : -1;
     for (int out : {1, fd}) {
         if (out < 0)
             continue;
@@ -125,8 +130,16 @@ void on_fatal_signal(int sig) {
 
 void install_fatal_signal_report(const QString& error_log) {
 #if defined(__GLIBC__)
-    const QByteArray path = error_log.toLocal8Bit();
-    std::strncpy(signal_log_path, path.constData(), sizeof(signal_log_path) - 1);
+    // A path cut to the buffer would name another file: such a report goes to the
+    // diagnostic output only.
+    const QByteArray path = QFile::encodeName(error_log);
+    if (path.size() < qsizetype(sizeof(signal_log_path)) && !path.contains('\0')) {
+        std::memcpy(signal_log_path, path.constData(), size_t(path.size()) + 1);
+    } else {
+        signal_log_path[0] = '\0';
+        std::fprintf(stderr, "%s: the path is too long for the report of a fatal signal\n",
+                     path.constData());
+    }
     void* warm[1];
     backtrace(warm, 1); // loads libgcc now, not inside the handler
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})

@@ -47,12 +47,16 @@ QStringList DiagnosticCapture::lines() const {
     return captures()[id_];
 }
 
+// Answered under the lock: a copy taken under it and read after would share its data with
+// the list that diag() goes on appending to.
 bool DiagnosticCapture::contains(const QString& line) const {
-    return lines().contains(line);
+    std::lock_guard lock(diag_mutex());
+    return captures()[id_].contains(line);
 }
 
 int DiagnosticCapture::count(const QString& line) const {
-    return int(lines().count(line));
+    std::lock_guard lock(diag_mutex());
+    return int(captures()[id_].count(line));
 }
 
 // Not const, whatever the check says: it empties this capture's lines, which live in the

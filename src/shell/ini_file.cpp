@@ -1,9 +1,21 @@
 #include "shell/ini_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <algorithm>
+#include <cerrno>
+
+#if defined(Q_OS_WIN)
+#include <io.h>
+#include <string>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace tolvar {
 
@@ -38,6 +50,11 @@ bool is_comment_or_blank(const QString& trimmed) {
     return trimmed.isEmpty() || trimmed.startsWith('#') || trimmed.startsWith(';');
 }
 
+// U+0000..U+001F: the stored value of a setting never holds one.
+bool has_control_character(const QString& text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
 } // namespace
 
 std::optional<IniDocument> IniDocument::parse(const QByteArray& utf8, QString* error) {
@@ -69,6 +86,10 @@ std::optional<IniDocument> IniDocument::parse(const QByteArray& utf8, QString* e
                 return std::nullopt;
             }
             const QString name = trimmed.mid(1, trimmed.size() - 2);
+            if (has_control_character(name)) {
+                fail(error, line_no, QStringLiteral("control character in a section name"));
+                return std::nullopt;
+            }
             if (doc.section(name)) {
                 fail(error, line_no, QStringLiteral("section '%1' appears twice").arg(name));
                 return std::nullopt;
@@ -89,11 +110,16 @@ std::optional<IniDocument> IniDocument::parse(const QByteArray& utf8, QString* e
             fail(error, line_no, QStringLiteral("not a key line"));
             return std::nullopt;
         }
+        const QString value = trimmed.mid(split + 1).trimmed();
+        if (has_control_character(key) || has_control_character(value)) {
+            fail(error, line_no, QStringLiteral("control character in a key or value"));
+            return std::nullopt;
+        }
         if (current->contains(key)) {
             fail(error, line_no, QStringLiteral("key '%1' appears twice").arg(key));
             return std::nullopt;
         }
-        current->set(key, trimmed.mid(split + 1).trimmed());
+        current->set(key, value);
     }
     return doc;
 }
@@ -125,7 +151,7 @@ QByteArray IniDocument::serialize() const {
 }
 
 bool ini_value_round_trips(const QString& value) {
-    return !value.contains('\n') && !value.contains('\r') && value.trimmed() == value;
+    return !has_control_character(value) && value.trimmed() == value;
 }
 
 IniReadResult read_ini_file(const QString& path) {
@@ -146,20 +172,74 @@ IniReadResult read_ini_file(const QString& path) {
     return result;
 }
 
-bool write_ini_file(const QString& path, const IniDocument& document, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return false;
-    }
-    file.write(document.serialize());
-    if (!file.commit()) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return false;
+namespace {
+
+bool failed_write(QString* error, const QString& path, const QString& why) {
+    if (error)
+        *error = QStringLiteral("%1: %2").arg(path, why);
+    return false;
+}
+
+#if defined(Q_OS_WIN)
+
+// The new content goes to a file beside the old one, which then replaces it with
+// write-through: the call returns once the rename is on the disk.
+bool replace_file(const QString& path, const QByteArray& bytes, QString* error) {
+    QFile next(path + QStringLiteral(".new"));
+    if (!next.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return failed_write(error, path, next.errorString());
+    const bool written = next.write(bytes) == bytes.size() && next.flush() &&
+                         FlushFileBuffers(HANDLE(_get_osfhandle(next.handle())));
+    next.close();
+    const std::wstring from = QDir::toNativeSeparators(next.fileName()).toStdWString();
+    const std::wstring to = QDir::toNativeSeparators(path).toStdWString();
+    if (!written || !MoveFileExW(from.c_str(), to.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const QString why = written ? qt_error_string(int(GetLastError())) : next.errorString();
+        next.remove();
+        return failed_write(error, path, why);
     }
     return true;
+}
+
+#else
+
+// The rename lives in the folder: until the folder itself is synced, a power loss can
+// bring the old file back.
+bool sync_folder(const QString& folder, QString* why) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = qt_error_string(errno);
+        return false;
+    }
+    // A file system that cannot sync a folder (EINVAL) has nothing more to write.
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    if (!synced)
+        *why = qt_error_string(errno);
+    ::close(fd);
+    return synced;
+}
+
+bool replace_file(const QString& path, const QByteArray& bytes, QString* error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return failed_write(error, path, file.errorString());
+    file.write(bytes);
+    if (!file.commit())
+        return failed_write(error, path, file.errorString());
+    QString why;
+    if (!sync_folder(QFileInfo(path).absolutePath(), &why))
+        return failed_write(error, path, QStringLiteral("the folder was not synced: ") + why);
+    return true;
+}
+
+#endif
+
+} // namespace
+
+bool write_ini_file(const QString& path, const IniDocument& document, QString* error) {
+    return replace_file(path, document.serialize(), error);
 }
 
 } // namespace tolvar

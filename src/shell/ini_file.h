@@ -4,9 +4,12 @@
 // Read: "[name]" headers (name matched exactly), "key = value" or "key: value" lines
 // (split at the first '=' or ':', key and value trimmed, key folded to lower case),
 // blank lines and whole-line comments starting with '#' or ';'.
+// Lines end at LF, or CR LF. Trimming takes white space from both ends (space, and the
+// tab, CR, VT and FF control characters among others).
 // Refused as unparseable: bytes that are not UTF-8, a byte-order mark, a key line outside
 // any section, a line that is neither (values continued on further lines included), an
-// empty key, a key twice in one section, a section twice.
+// empty key, a key twice in one section, a section twice, and a C0 control character
+// (U+0000..U+001F: NUL, tab, CR, ESC ...) left in a section name, a key or a trimmed value.
 // Written: each section as its header, one "key = value" line per key in file order, then
 // one blank line. Comments are not kept.
 #include <QByteArray>
@@ -48,8 +51,9 @@ private:
     std::vector<IniSection> sections_;
 };
 
-// A value can be stored only if it reads back unchanged: no line breaks, no white space
-// at either end (the reader trims it).
+// A value can be stored only if it reads back unchanged: no control characters (line
+// breaks among them, which the reader refuses), no white space at either end (the reader
+// trims it).
 bool ini_value_round_trips(const QString& value);
 
 struct IniReadResult {
@@ -60,7 +64,8 @@ struct IniReadResult {
 // Reads an INI file; a missing file reads as a file without sections.
 IniReadResult read_ini_file(const QString& path);
 
-// Replaces the file atomically; false with `error` set on failure (file left as it was).
+// Replaces the file atomically and makes the replacement durable (the folder is synced);
+// false with `error` set on failure (file left as it was, unless only the sync failed).
 bool write_ini_file(const QString& path, const IniDocument& document, QString* error);
 
 } // namespace tolvar

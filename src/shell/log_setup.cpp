@@ -1,9 +1,13 @@
 #include "shell/log_setup.h"
 
+#include "shell/own_file.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
+#include <cstdio>
+#include <memory>
 
 namespace tolvar {
 namespace {
@@ -47,17 +51,23 @@ QString format_log_line(const QString& level, const QString& message) {
     return stamp + QStringLiteral(" - ") + level + QStringLiteral(" - ") + message;
 }
 
-void install_log_handler(const QString& log_file) {
+bool install_log_handler(const QString& log_file) {
+    auto file = std::make_unique<QFile>(log_file);
+    QString why;
+    const bool opened =
+        open_own_file(*file, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, &why);
+    if (!opened) {
+        file.reset();
+        std::fprintf(stderr, "%s: %s; the station runs without this log\n", qPrintable(log_file),
+                     qPrintable(why));
+    }
     {
         QMutexLocker lock(&log_mutex);
         delete log_file_handle;
-        log_file_handle = new QFile(log_file);
-        if (!log_file_handle->open(QIODevice::Append | QIODevice::Text)) {
-            delete log_file_handle;
-            log_file_handle = nullptr;
-        }
+        log_file_handle = file.release();
     }
     qInstallMessageHandler(handle_message);
+    return opened;
 }
 
 } // namespace tolvar

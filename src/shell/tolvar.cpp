@@ -124,8 +124,8 @@ bool Tolvar::set_config(const QString& key, const QString& value, QString* error
     };
     apply_setting(key, value);
     if (!ini_value_round_trips(value))
-        return failed(QStringLiteral("Cannot store %1 in %2: the value has line breaks or white "
-                                     "space at its ends")
+        return failed(QStringLiteral("Cannot store %1 in %2: the value has line breaks, other "
+                                     "control characters or white space at its ends")
                           .arg(key, config_file_));
     IniReadResult file = read_ini_file(config_file_);
     if (!file.document)

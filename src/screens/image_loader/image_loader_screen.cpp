@@ -10,7 +10,6 @@
 #include "widgets/qr_image_provider.h"
 #include "widgets/zoomable_image.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 #include <climits>
@@ -202,13 +201,11 @@ void ImageLoaderScreen::lookup(bool plc) {
         return;
     }
     // The program text names a file inside the image folder and nothing else.
-    if (is_plain_file_name(program)) {
-        for (const char* extension : image_extensions) {
-            const QString path = QDir(*folder).filePath(program + QLatin1String(extension));
-            if (QFileInfo(path).isFile()) {
-                display(program, path, plc);
-                return;
-            }
+    for (const char* extension : image_extensions) {
+        const auto path = file_in_folder(*folder, program + QLatin1String(extension));
+        if (path && QFileInfo(*path).isFile()) {
+            display(program, *path, plc);
+            return;
         }
     }
     show_popup(QStringLiteral("Image '%1' not found.").arg(program));

@@ -1,5 +1,8 @@
 #include "screens/image_loader/program_text.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace tolvar {
 
 std::optional<long long> parse_whole_number(const QString& text) {
@@ -22,6 +25,17 @@ std::optional<long long> parse_whole_number(const QString& text) {
 bool is_plain_file_name(const QString& text) {
     return !text.contains('/') && !text.contains('\\') && !text.contains(QLatin1String("..")) &&
            !text.contains(QChar(0));
+}
+
+std::optional<QString> file_in_folder(const QString& folder, const QString& name) {
+    if (name.isEmpty() || !is_plain_file_name(name))
+        return std::nullopt;
+    // Joined by hand: QDir::filePath takes a name that looks absolute as the whole path.
+    const QString base = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString path = QDir::cleanPath(base + QLatin1Char('/') + name);
+    if (QFileInfo(path).absolutePath() != base || QFileInfo(path).fileName() != name)
+        return std::nullopt;
+    return path;
 }
 
 } // namespace tolvar

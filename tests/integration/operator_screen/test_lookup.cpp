@@ -66,6 +66,14 @@ private slots:
                                                   << "Image '../outside' not found." << false;
         QTest::newRow("names a sub-folder") << true << "sub/512"
                                             << "Image 'sub/512' not found." << false;
+        QTest::newRow("names a resource") << true << ":512"
+                                          << "Image ':512' not found." << false;
+        QTest::newRow("names a resource, blanks around") << true << " :512 "
+                                                         << "Image ':512' not found." << false;
+        QTest::newRow("names a drive") << true << "C:512"
+                                       << "Image 'C:512' not found." << false;
+        QTest::newRow("backslash") << true << "sub\\512"
+                                   << "Image 'sub\\512' not found." << false;
         QTest::newRow("not a picture") << true << "77"
                                        << "Failed to load image: 77" << false;
     }
@@ -74,6 +82,7 @@ private slots:
         QFETCH(QString, entry);
         QFETCH(QString, message);
         QFETCH(bool, image_shown);
+        QVERIFY(QFileInfo(":512.png").isFile()); // the resource that ":512" would name
         ScreenFixture f;
         f.add_image("512.png");
         f.add_image("sample.png");

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -88,6 +89,8 @@ int child(int argc, char** argv) {
     StationApplication application(argc, argv);
     if (kind == "signal" || kind == "view")
         install_fatal_signal_report(config_path("error.log"));
+    if (kind == "long path")
+        install_fatal_signal_report(message);
     if (kind == "layouts") {
         build_missing_layouts(application);
         std::printf("exec returned 0 crashed %d\n", application.crashed() ? 1 : 0);
@@ -100,7 +103,7 @@ int child(int argc, char** argv) {
     QTimer::singleShot(0, &application, [kind, message] {
         if (kind == "view")
             return;
-        if (kind == "signal")
+        if (kind == "signal" || kind == "long path")
             std::raise(SIGSEGV);
         if (kind == "std")
             throw std::runtime_error(message.toStdString());
@@ -185,6 +188,42 @@ QString crash(const QString& label, const QString& folder, const QString& home, 
     return text;
 }
 
+// A symbolic link in error.log's place is not written through, by either report; a path
+// longer than the fatal signal's buffer is not cut to another file's name.
+void links_and_long_paths(const QString& layout, const QString& home, const QString& log,
+                          const QString& long_root) {
+    const QString target = layout + "/elsewhere.txt";
+    QFile kept(target);
+    kept.open(QIODevice::WriteOnly);
+    kept.write("kept\n");
+    kept.close();
+    QFile::remove(log);
+    check(QFile::link(target, log), "error.log is a symbolic link");
+    for (const QString kind : {"std", "signal"}) {
+        const Run run = run_child(layout, home, kind, "boom through a link");
+        check(run.output.contains("Traceback"), kind + " through a link: the report went out",
+              run.output);
+        check(read(target) == "kept\n", kind + " through a link: the link's target is kept",
+              read(target));
+        check(QFileInfo(log).isSymLink(), kind + " through a link: the link is left as it is");
+    }
+    QFile::remove(log);
+
+    // Folders of 200 characters down to about 4000, then a name past the buffer's end: the
+    // path cut at the buffer would name a file in the last folder.
+    QString folder = long_root;
+    while (folder.size() < 3900)
+        folder += '/' + QString(200, 'd');
+    QDir().mkpath(folder);
+    const QString path = folder + '/' + QString(250, 'e') + "/error.log";
+    const Run run = run_child(layout, home, "long path", path);
+    check(run.exit_code == -1, "long path: the child ended by its signal", run.output);
+    check(run.output.contains("too long"), "long path: the refusal is said", run.output);
+    check(run.output.contains("Traceback"), "long path: the report went to the output");
+    check(QDir(folder).isEmpty(), "long path: no file was made under a cut name",
+          QDir(folder).entryList(QDir::Files).join(' '));
+}
+
 int parent() {
     QTemporaryDir temp;
     if (!temp.isValid()) {
@@ -246,6 +285,8 @@ int parent() {
     text = read(dev_log);
     check(text.startsWith("Fatal signal: "), "error.log starts with the fatal signal", text);
     check(text.contains(": \nTraceback"), "the signal's report holds the chain of calls", text);
+
+    links_and_long_paths(layout, home, dev_log, temp.filePath("long"));
 
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;

@@ -3,8 +3,42 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace tolvar;
+
+namespace {
+
+std::mutex synced_mutex;
+std::set<std::pair<dev_t, ino_t>> synced; // what this program passed to fsync(2)
+
+std::pair<dev_t, ino_t> identity(const struct stat& info) {
+    return {info.st_dev, info.st_ino};
+}
+
+bool was_synced(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    std::lock_guard lock(synced_mutex);
+    return synced.count(identity(info)) > 0;
+}
+
+} // namespace
+
+// The program's own fsync(2) notes what it syncs, then asks the kernel as libc would.
+extern "C" int fsync(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0) {
+        std::lock_guard lock(synced_mutex);
+        synced.insert(identity(info));
+    }
+    return int(::syscall(SYS_fsync, fd));
+}
 
 class TestIniFile : public QObject {
     Q_OBJECT
@@ -69,6 +103,13 @@ private slots:
         QTest::newRow("bad header") << QByteArray("[Settings\n");
         QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[Settings]\n");
         QTest::newRow("not UTF-8") << QByteArray("[Settings]\nlanguage = \xFF\xFE\n");
+        QTest::newRow("CR inside a value") << QByteArray("[Settings]\nlanguage = Eng\rlish\r\n");
+        QTest::newRow("NUL inside a value") << QByteArray("[Settings]\nlanguage = Eng\0lish\n", 31);
+        QTest::newRow("NUL ending a value") << QByteArray("[Settings]\nlanguage = English\0\n", 31);
+        QTest::newRow("tab inside a value") << QByteArray("[Settings]\nlanguage = Eng\tlish\n");
+        QTest::newRow("escape inside a key") << QByteArray("[Settings]\nlang\x1buage = English\n");
+        QTest::newRow("control in a section name") << QByteArray("[Sett\x01ings]\n");
+        QTest::newRow("CR in a section name") << QByteArray("[Sett\rings]\n");
     }
     void refuses_unparseable() {
         QFETCH(QByteArray, text);
@@ -98,6 +139,10 @@ private slots:
         QTest::newRow("path") << "C:\\Users\\op\\images" << true;
         QTest::newRow("inner spaces") << "/srv/setup images/line 3" << true;
         QTest::newRow("line break") << "a\nb" << false;
+        QTest::newRow("carriage return") << "a\rb" << false;
+        QTest::newRow("tab") << "a\tb" << false;
+        QTest::newRow("NUL") << QString(QChar(0)) + "a" << false;
+        QTest::newRow("non-ASCII") << QString::fromUtf8("画像 Tiếng") << true;
         QTest::newRow("trailing space") << "/srv/images " << false;
     }
     void values_that_would_not_read_back_are_refused() {
@@ -119,6 +164,19 @@ private slots:
         auto broken = read_ini_file(bad.fileName());
         QVERIFY(!broken.document);
         QVERIFY(broken.error.contains("bad.ini"));
+    }
+
+    // The rename that replaces the file is made durable: its folder is synced.
+    void replacement_syncs_the_folder() {
+        QTemporaryDir dir;
+        QDir().mkdir(dir.filePath("config"));
+        QVERIFY(!was_synced(dir.filePath("config")));
+        IniDocument doc;
+        doc.ensure_section("Settings").set("qr_type", "program");
+        QString error;
+        QVERIFY2(write_ini_file(dir.filePath("config/config.ini"), doc, &error), qPrintable(error));
+        QVERIFY(was_synced(dir.filePath("config")));
+        QVERIFY(!was_synced(dir.path()));
     }
 
     void write_failure_leaves_no_partial_file() {

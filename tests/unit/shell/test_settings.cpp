@@ -80,8 +80,15 @@ private slots:
         QVERIFY(diag.lines().join('\n').contains("Klingon"));
     }
 
+    void unparseable_file_is_never_overwritten_data() {
+        QTest::addColumn<QByteArray>("hand_made");
+        QTest::newRow("key outside any section")
+            << QByteArray("qr_type = name\n[Settings]\nlanguage = English\n");
+        QTest::newRow("CR inside a value") << QByteArray("[Settings]\nqr_type = na\rme\n");
+        QTest::newRow("NUL inside a value") << QByteArray("[Settings]\nqr_type = na\0me\n", 27);
+    }
     void unparseable_file_is_never_overwritten() {
-        const QByteArray hand_made = "qr_type = name\n[Settings]\nlanguage = English\n";
+        QFETCH(QByteArray, hand_made);
         write_config(hand_made);
         DiagnosticCapture diag;
         Tolvar app(nullptr);

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace tolvar;
 
@@ -62,6 +63,43 @@ private slots:
             QVERIFY2(form.match(line).hasMatch(), qPrintable(line));
         QVERIFY(lines[0].endsWith(" - INFO - started"));
         QVERIFY(lines[2].endsWith(" - ERROR - broken"));
+    }
+
+    // What stands where the log should be is left as it is, and the station logs nothing.
+    void log_refuses_what_is_no_file_of_its_own_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to a file") << "link";
+        QTest::newRow("link to nowhere") << "dangling";
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("in a missing folder") << "missing";
+    }
+    void log_refuses_what_is_no_file_of_its_own() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString other = dir.filePath("other.txt");
+        QFile existing(other);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("kept\n");
+        existing.close();
+        QString path = dir.filePath("debug.log");
+        if (kind == "link")
+            QVERIFY(QFile::link(other, path));
+        else if (kind == "dangling")
+            QVERIFY(QFile::link(dir.filePath("made.txt"), path));
+        else if (kind == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == "folder")
+            QVERIFY(QDir().mkdir(path));
+        else
+            path = dir.filePath("none/debug.log");
+        QVERIFY(!install_log_handler(path));
+        qInfo("not logged anywhere");
+        qInstallMessageHandler(nullptr);
+        QFile check(other);
+        QVERIFY(check.open(QIODevice::ReadOnly));
+        QCOMPARE(check.readAll(), QByteArray("kept\n"));
+        QVERIFY(!QFile::exists(dir.filePath("made.txt")));
     }
 };
 
