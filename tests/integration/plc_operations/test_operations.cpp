@@ -128,7 +128,7 @@ private slots:
         QTest::addColumn<bool>("close_mid_frame");
         QTest::addColumn<QString>("cause");
         QTest::newRow("bad name") << "D-1" << false << "invalid device number in \"D-1\"";
-        QTest::newRow("out of range") << "D70000" << false << "PLC end code 0xC056";
+        QTest::newRow("out of range") << "D70000" << false << "PLC end code 0x4031";
         QTest::newRow("lost connection") << "D100" << true << "connection closed by the PLC";
     }
     void read_failures_are_reported() {
