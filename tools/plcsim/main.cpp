@@ -26,7 +26,7 @@ const char* usage = R"(usage: tolvar-plcsim [options]
   --ranges FILE       a file of DEV=POINTS lines
   --delay-ms N        delay every answer
   --end-code HEX      refuse every request with this end code, 1 .. FFFF, e.g. C056
-  --no-online-write   refuse every write with 4010, as a port without online-write permission
+  --no-online-write   refuse every write with 0055, as a port without online-write permission
   --wrong-serial      answer with the wrong serial number
   --byte-at-a-time    send answers one byte per segment
   --close-mid-frame   send half an answer, then close

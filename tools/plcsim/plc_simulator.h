@@ -30,7 +30,7 @@ struct Faults {
     bool byte_at_a_time = false;  // one byte per TCP segment
     std::uint16_t end_code = 0;   // non-zero: every request is refused with it
     bool wrong_serial = false;    // answers carry the request's serial + 1
-    bool refuse_writes = false;   // a port without online-write permission: writes answer 0x4010
+    bool refuse_writes = false;   // a port without online-write permission: writes answer 0x0055
 };
 
 // One request as the simulator received it.

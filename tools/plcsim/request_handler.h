@@ -21,7 +21,7 @@ constexpr std::uint16_t end_command = 0xC059;
 constexpr std::uint16_t end_bit_of_word = 0xC05C; // bit units on a word device
 constexpr std::uint16_t end_content = 0xC061;
 constexpr std::uint16_t end_route = 0x4A00;         // another network or station
-constexpr std::uint16_t end_while_running = 0x4010; // a write the port may not make in RUN
+constexpr std::uint16_t end_while_running = 0x0055; // a write in RUN while online change is disabled
 
 // `header` is the request's first 13 bytes (subheader already checked), `body` the bytes
 // its length announced. Fills `entry` for the log and returns the whole answer.

@@ -186,8 +186,8 @@ private slots:
         QTest::newRow("Q-series subcommand") << none << command(0x0401, 0x0000) << 0xC059;
         const QStringList locked{"--no-online-write"};
         QTest::newRow("no online write: read") << locked << read_words(D, 100) << 0;
-        QTest::newRow("no online write: bits") << locked << write_bit(M, 5) << 0x4010;
-        QTest::newRow("no online write: words") << locked << write_word(D, 100, 9) << 0x4010;
+        QTest::newRow("no online write: bits") << locked << write_bit(M, 5) << 0x0055;
+        QTest::newRow("no online write: words") << locked << write_word(D, 100, 9) << 0x0055;
     }
     void end_codes() {
         QFETCH(QStringList, args);
