@@ -9,14 +9,17 @@ namespace tolvar {
 namespace {
 
 constexpr std::array<DeviceCode, 31> codes{{
-    {"STS", 0xC7, false}, {"STC", 0xC6, false}, {"STN", 0xC8, false}, {"LTN", 0x52, false},
-    {"LCN", 0x56, false}, {"SM", 0x91, false},  {"SD", 0xA9, false},  {"TS", 0xC1, false},
-    {"TC", 0xC0, false},  {"TN", 0xC2, false},  {"CS", 0xC4, false},  {"CC", 0xC3, false},
-    {"CN", 0xC5, false},  {"SB", 0xA1, true},   {"SW", 0xB5, true},   {"DX", 0xA2, true},
-    {"DY", 0xA3, true},   {"ZR", 0xB0, false},  {"LZ", 0x62, false},  {"RD", 0x2C, false},
-    {"X", 0x9C, true},    {"Y", 0x9D, true},    {"M", 0x90, false},   {"L", 0x92, false},
-    {"F", 0x93, false},   {"V", 0x94, false},   {"B", 0xA0, true},    {"D", 0xA8, false},
-    {"W", 0xB4, true},    {"R", 0xAF, false},   {"Z", 0xCC, false},
+    {"STS", 0xC7, false, true},  {"STC", 0xC6, false, true},  {"STN", 0xC8, false, false},
+    {"LTN", 0x52, false, false}, {"LCN", 0x56, false, false}, {"SM", 0x91, false, true},
+    {"SD", 0xA9, false, false},  {"TS", 0xC1, false, true},   {"TC", 0xC0, false, true},
+    {"TN", 0xC2, false, false},  {"CS", 0xC4, false, true},   {"CC", 0xC3, false, true},
+    {"CN", 0xC5, false, false},  {"SB", 0xA1, true, true},    {"SW", 0xB5, true, false},
+    {"DX", 0xA2, true, true},    {"DY", 0xA3, true, true},    {"ZR", 0xB0, false, false},
+    {"LZ", 0x62, false, false},  {"RD", 0x2C, false, false},  {"X", 0x9C, true, true},
+    {"Y", 0x9D, true, true},     {"M", 0x90, false, true},    {"L", 0x92, false, true},
+    {"F", 0x93, false, true},    {"V", 0x94, false, true},    {"B", 0xA0, true, true},
+    {"D", 0xA8, false, false},   {"W", 0xB4, true, false},    {"R", 0xAF, false, false},
+    {"Z", 0xCC, false, false},
 }};
 
 bool starts_with_symbol(const QString& name, std::string_view symbol) {
@@ -53,6 +56,13 @@ bool parse_number(QStringView digits, int base, std::uint32_t& out) {
 
 std::span<const DeviceCode> device_codes() {
     return codes;
+}
+
+bool is_bit_device(std::uint16_t code) {
+    for (const DeviceCode& device : device_codes())
+        if (device.code == code)
+            return device.bit_device;
+    return false;
 }
 
 DeviceAddress parse_device_name(const QString& name) {

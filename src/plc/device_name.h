@@ -18,6 +18,7 @@ struct DeviceCode {
     std::string_view symbol;
     std::uint16_t code;
     bool hex_number; // X, Y, B, W, SB, SW, DX, DY count in hexadecimal
+    bool bit_device; // one point is one bit; the CPU refuses bit-unit access to the others
 };
 
 // Every device the station may name, longest symbols first so that a prefix match on
@@ -27,5 +28,8 @@ std::span<const DeviceCode> device_codes();
 // Parses a device name (symbol case-insensitive); throws PlcError naming the text when it
 // is not a device.
 DeviceAddress parse_device_name(const QString& name);
+
+// Whether `code` is a bit device (X, M, B, ...) rather than a word device (D, W, R, ...).
+bool is_bit_device(std::uint16_t code);
 
 } // namespace tolvar

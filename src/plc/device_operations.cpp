@@ -70,6 +70,12 @@ void write_word(McClient& client, DeviceAddress device, std::uint16_t value, std
     client.write_words(device, words, stop);
 }
 
+// Refuses a bit setting that names a word device before anything is sent.
+void check_bit_setting(const QString& key, const QString& device) {
+    if (const QString fault = bit_setting_fault(key, device); !fault.isEmpty())
+        throw PlcError(fault.toStdString());
+}
+
 QString connected_line(const Endpoint& endpoint) {
     return QStringLiteral("Kết nối thành công với PLC tại %1:%2!")
         .arg(endpoint.address)
@@ -147,8 +153,11 @@ CallSettings call_settings_of(const PlcConfig& config) {
     s.call_btn = required(config, QStringLiteral("call_btn"));
     // The machine's reset button is part of a complete PLC setup even though no call
     // presses it; a setup without it is treated as incomplete.
-    required(config, QStringLiteral("rst_btn"));
+    check_bit_setting(QStringLiteral("rst_btn"), required(config, QStringLiteral("rst_btn")));
     s.servo_on = required(config, QStringLiteral("servo_on"));
+    check_bit_setting(QStringLiteral("manual_mode"), s.manual_mode);
+    check_bit_setting(QStringLiteral("call_btn"), s.call_btn);
+    check_bit_setting(QStringLiteral("servo_on"), s.servo_on);
     s.manual_mode_device = parse_device_name(s.manual_mode);
     s.program_data_device = parse_device_name(s.program_data);
     s.call_btn_device = parse_device_name(s.call_btn);
@@ -223,6 +232,11 @@ void plc_write(const PlcConfig& config, const QString& reg, int data, std::stop_
         if (data != 0 && data != 1)
             throw PlcError(QStringLiteral("bit value %1 is not 0 or 1").arg(data).toStdString());
         const DeviceAddress device = parse_device_name(reg);
+        if (!is_bit_device(device.code))
+            throw PlcError(
+                QStringLiteral("\"%1\" is a word device; the PLC refuses bit writes to it")
+                    .arg(reg)
+                    .toStdString());
         McClient client;
         connect(client, endpoint, stop);
         write_bit(client, device, data == 1, stop);
@@ -232,6 +246,7 @@ void plc_write(const PlcConfig& config, const QString& reg, int data, std::stop_
 
 void run_job(const PlcConfig& config, std::stop_token stop) {
     const QString sw = required(config, QStringLiteral("sw"));
+    check_bit_setting(QStringLiteral("sw"), sw);
     Releases rest(endpoint_of(config));
     rest.guard([&] {
         rest.arm(sw, false);

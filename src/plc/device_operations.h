@@ -25,16 +25,19 @@ inline constexpr const char* plc_connect_error = "connect error";
 std::vector<int> plc_read(const PlcConfig& config, const QStringList& registers,
                           std::stop_token stop = {});
 
-// Writes one bit (0 or 1) to device `reg`; failures as plc_read.
+// Writes one bit (0 or 1) to device `reg`, which must be a bit device; failures as
+// plc_read.
 void plc_write(const PlcConfig& config, const QString& reg, int data, std::stop_token stop = {});
 
 // Pulses the start switch `sw`: 1, one second, 0, each write on its own connection.
-// Failures pass through as plc_write throws them; without `sw` nothing is sent.
+// Failures pass through as plc_write throws them; without `sw`, or with `sw` naming a word
+// device, nothing is sent.
 void run_job(const PlcConfig& config, std::stop_token stop = {});
 
 // Selects program `program_number` on the machine (manual mode, program word, call pulse)
 // and then enables it (auto mode, servo-on pulse), all on one connection. With
-// `enable_only` only the enabling part runs. Any failure is reported and throws
+// `enable_only` only the enabling part runs. A bit setting naming a word device is refused
+// before anything is sent. Any failure is reported and throws
 // PlcError(plc_connect_error); the machine is left as far as it got.
 void calling_program(const PlcConfig& config, int program_number, bool enable_only = false,
                      std::stop_token stop = {});

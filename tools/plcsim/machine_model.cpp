@@ -23,7 +23,7 @@ QMap<QString, QString> default_device_names() {
         {"ok", "D104"},          {"ng", "D105"},       {"total_cp", "D106"},
     };
     for (int i = 1; i <= 20; ++i)
-        names.insert(checkpoint_key(i), QStringLiteral("D%1").arg(110 + i));
+        names.insert(checkpoint_key(i), QStringLiteral("D%1").arg(109 + i));
     return names;
 }
 

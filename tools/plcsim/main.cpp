@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
+#include <stdexcept>
 
 using namespace tolvar::plcsim;
 
@@ -16,13 +17,16 @@ const char* usage = R"(usage: tolvar-plcsim [options]
   --port N            TCP port on 127.0.0.1 (0, the default, picks a free one)
   --config FILE       plc.ini whose [plc] section names the machine's devices
   --program N         initial program word (0)
-  --total N           checkpoints per run, at most 20 (10)
-  --step-ms N         time between checkpoints (700)
+  --total N           checkpoints per run, 0 .. 20 (10)
+  --step-ms N         time between checkpoints, 1 .. 3600000 (700)
   --ng                runs end bad
   --log               print every request
   --set DEV=VALUE     set a device before serving, e.g. --set D100=7 or M5=1 (repeatable; 0x.. for hex)
+  --range DEV=POINTS  points of a device, e.g. --range D=32768 or D=32K (repeatable)
+  --ranges FILE       a file of DEV=POINTS lines
   --delay-ms N        delay every answer
-  --end-code HEX      refuse every request with this end code, e.g. C056
+  --end-code HEX      refuse every request with this end code, 1 .. FFFF, e.g. C056
+  --no-online-write   refuse every write with 0055, as a port without online-write permission
   --wrong-serial      answer with the wrong serial number
   --byte-at-a-time    send answers one byte per segment
   --close-mid-frame   send half an answer, then close
@@ -38,14 +42,42 @@ struct UsageError {
     throw UsageError{message};
 }
 
-int number(const QStringList& args, int& i, int base = 10) {
+QString value_of(const QStringList& args, int& i) {
     if (i + 1 >= args.size())
         fail(args[i] + " needs a value");
+    return args[++i];
+}
+
+// A whole number in min .. max; anything else is refused, never wrapped or cut.
+int number(const QStringList& args, int& i, int min, int max, int base = 10) {
+    const QString& option = args[i];
+    const QString text = value_of(args, i);
     bool ok = false;
-    const int value = args[++i].toInt(&ok, base);
-    if (!ok || value < 0)
-        fail(QStringLiteral("bad value for %1: %2").arg(args[i - 1], args[i]));
-    return value;
+    const qlonglong value = text.toLongLong(&ok, base);
+    if (!ok || value < min || value > max)
+        fail(QStringLiteral("bad value for %1: %2 (%3 .. %4)")
+                 .arg(option, text, QString::number(min, base).toUpper(),
+                      QString::number(max, base).toUpper()));
+    return static_cast<int>(value);
+}
+
+void add_range(SimulatorOptions& options, const QString& text) {
+    QString error;
+    const auto range = parse_range(text, &error);
+    if (!range)
+        fail(error);
+    options.ranges.set(range->first, range->second);
+}
+
+std::pair<QString, int> preset(const QString& text) {
+    const QStringList parts = text.split('=');
+    bool ok = false;
+    const qlonglong value = parts.size() == 2 ? parts[1].trimmed().toLongLong(&ok, 0) : 0;
+    if (!ok)
+        fail("--set needs DEVICE=VALUE, not \"" + text + '"');
+    if (value < 0 || value > 0xFFFF)
+        fail(QStringLiteral("--set %1: %2 does not fit a word (0 .. 65535)").arg(text).arg(value));
+    return {parts[0], static_cast<int>(value)};
 }
 
 void print(const LoggedRequest& r) {
@@ -75,7 +107,7 @@ CommandLine parse(const QStringList& args) {
             line.help = true;
             return line;
         } else if (a == "--port") {
-            line.options.port = static_cast<std::uint16_t>(number(args, i));
+            line.options.port = static_cast<std::uint16_t>(number(args, i, 0, 65535));
         } else if (a == "--config") {
             if (i + 1 >= args.size())
                 fail("--config needs a file");
@@ -85,26 +117,31 @@ CommandLine parse(const QStringList& args) {
                 fail(error);
             line.options.device_names = *names;
         } else if (a == "--program") {
-            line.options.machine.program = number(args, i);
+            line.options.machine.program = number(args, i, 0, 65535);
         } else if (a == "--total") {
-            line.options.machine.total_cp = number(args, i);
+            line.options.machine.total_cp = number(args, i, 0, 20);
         } else if (a == "--step-ms") {
-            line.options.machine.step = std::chrono::milliseconds(number(args, i));
+            line.options.machine.step = std::chrono::milliseconds(number(args, i, 1, 3600000));
         } else if (a == "--ng") {
             line.options.machine.ng = true;
         } else if (a == "--log") {
             line.log = true;
         } else if (a == "--set") {
-            const QStringList parts = i + 1 < args.size() ? args[++i].split('=') : QStringList{};
-            bool ok = false;
-            const int value = parts.size() == 2 ? parts[1].toInt(&ok, 0) : 0;
-            if (!ok)
-                fail("--set needs DEVICE=VALUE");
-            line.presets.append({parts[0], value});
+            line.presets.append(preset(value_of(args, i)));
+        } else if (a == "--range") {
+            add_range(line.options, value_of(args, i));
+        } else if (a == "--ranges") {
+            QString error;
+            const auto ranges = read_ranges(value_of(args, i), line.options.ranges, &error);
+            if (!ranges)
+                fail(error);
+            line.options.ranges = *ranges;
         } else if (a == "--delay-ms") {
-            line.faults.answer_delay = std::chrono::milliseconds(number(args, i));
+            line.faults.answer_delay = std::chrono::milliseconds(number(args, i, 0, 3600000));
         } else if (a == "--end-code") {
-            line.faults.end_code = static_cast<std::uint16_t>(number(args, i, 16));
+            line.faults.end_code = static_cast<std::uint16_t>(number(args, i, 1, 0xFFFF, 16));
+        } else if (a == "--no-online-write") {
+            line.faults.refuse_writes = true;
         } else if (a == "--wrong-serial") {
             line.faults.wrong_serial = true;
         } else if (a == "--byte-at-a-time") {
@@ -153,6 +190,11 @@ int main(int argc, char** argv) {
     try {
         for (const auto& [name, value] : line.presets)
             simulator.set_device(name, value);
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "tolvar-plcsim: --set: %s\n%s", e.what(), usage);
+        return 2;
+    }
+    try {
         simulator.set_faults(line.faults);
         if (line.log)
             simulator.set_log_listener(print);

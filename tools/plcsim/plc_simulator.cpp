@@ -76,7 +76,8 @@ private:
         {
             std::lock_guard lock(sim_.mutex);
             faults_ = sim_.faults;
-            answer_ = answer_request(header_, body_, faults_, sim_.memory, sim_.machine, entry);
+            answer_ = answer_request(header_, body_, faults_, sim_.options.ranges, sim_.memory,
+                                     sim_.machine, entry);
             sim_.log.push_back(entry);
             listener = sim_.listener;
         }
@@ -241,6 +242,18 @@ void PlcSimulator::set_device(const QString& name, int value) {
     const auto device = parse_device(name);
     if (!device)
         throw std::invalid_argument("not a device: " + name.toStdString());
+    if (!impl_->options.ranges.contains(*device))
+        throw std::invalid_argument(QStringLiteral("%1 is beyond the device's range (%2 points)")
+                                        .arg(name.trimmed().toUpper())
+                                        .arg(impl_->options.ranges.points(device->code))
+                                        .toStdString());
+    const int max = kind_of_code(device->code)->bit_device ? 1 : 0xFFFF;
+    if (value < 0 || value > max)
+        throw std::invalid_argument(QStringLiteral("%1 cannot hold %2 (0 .. %3)")
+                                        .arg(name.trimmed().toUpper())
+                                        .arg(value)
+                                        .arg(max)
+                                        .toStdString());
     std::lock_guard lock(impl_->mutex);
     impl_->machine.advance(Clock::now());
     impl_->memory.set(*device, static_cast<std::uint16_t>(value));

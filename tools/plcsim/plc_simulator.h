@@ -20,6 +20,7 @@ struct SimulatorOptions {
     // The "plc" section of a plc.ini (keys lower case); empty means default_device_names().
     QMap<QString, QString> device_names;
     MachineOptions machine;
+    DeviceRanges ranges; // the points of each device; an access beyond them answers 0x4031
 };
 
 struct Faults {
@@ -29,6 +30,7 @@ struct Faults {
     bool byte_at_a_time = false;  // one byte per TCP segment
     std::uint16_t end_code = 0;   // non-zero: every request is refused with it
     bool wrong_serial = false;    // answers carry the request's serial + 1
+    bool refuse_writes = false;   // a port without online-write permission: writes answer 0x0055
 };
 
 // One request as the simulator received it.
@@ -61,7 +63,8 @@ public:
     void set_faults(const Faults& faults);
     Faults faults() const;
     void set_ng(bool ng);
-    // Any device by name ("D100", "M5"); throws std::invalid_argument for a bad name.
+    // Any device by name ("D100", "M5"); throws std::invalid_argument for a bad name, a
+    // device beyond its range, or a value the device cannot hold (0/1 for a bit, 0..65535).
     void set_device(const QString& name, int value);
     int device(const QString& name) const;
 

@@ -54,21 +54,24 @@ struct Request {
 };
 
 // Returns the end code; on success fills `answer_data` and applies writes.
-std::uint16_t execute(const Request& r, DeviceMemory& memory, MachineModel& machine,
-                      std::vector<std::uint8_t>& answer_data, LoggedRequest& entry) {
+std::uint16_t execute(const Request& r, const DeviceRanges& ranges, DeviceMemory& memory,
+                      MachineModel& machine, std::vector<std::uint8_t>& answer_data,
+                      LoggedRequest& entry) {
     const bool read = r.command == 0x0401;
     const bool bits = r.subcommand == 0x0003;
     const DeviceKind* kind = kind_of_code(r.head.code);
     if (!kind)
-        return end_device_range;
+        return end_device_code;
+    if (bits && !kind->bit_device)
+        return end_bit_of_word;
     const std::uint32_t max_points = bits ? max_bit_points : max_word_points;
     if (r.points == 0 || r.points > max_points)
         return end_point_count;
     // A word access to a bit device covers 16 points per word.
     const std::uint64_t span =
         (!bits && kind->bit_device) ? std::uint64_t{r.points} * 16 : r.points;
-    if (std::uint64_t{r.head.number} + span > kind->range)
-        return end_device_range;
+    if (std::uint64_t{r.head.number} + span > ranges.points(r.head.code))
+        return end_outside_range;
     const std::size_t write_bytes = bits ? (r.points + 1) / 2 : std::size_t{r.points} * 2;
     if (read ? !r.data.empty() : r.data.size() != write_bytes)
         return end_content;
@@ -90,7 +93,7 @@ std::uint16_t execute(const Request& r, DeviceMemory& memory, MachineModel& mach
             const std::uint16_t value = (i % 2 == 0 ? byte >> 4 : byte) & 0x0F;
             entry.values.push_back(value);
             const std::uint16_t before = memory.get(d);
-            memory.set(d, value ? 1 : 0);
+            memory.set(d, value);
             machine.written(d, before, memory.get(d), now);
         } else {
             const std::uint16_t value = le16(r.data, std::size_t{2} * i);
@@ -107,12 +110,19 @@ std::uint16_t execute(const Request& r, DeviceMemory& memory, MachineModel& mach
     return 0;
 }
 
+// Network 00, PC FF, module I/O 03FF, station 00: this CPU itself. A CPU without routing
+// parameters to another network or station cannot pass the request on.
+bool local_route(std::span<const std::uint8_t> header) {
+    return header[6] == 0x00 && header[7] == 0xFF && le16(header, 8) == 0x03FF &&
+           header[10] == 0x00;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> answer_request(std::span<const std::uint8_t> header,
                                          std::span<const std::uint8_t> body, const Faults& faults,
-                                         DeviceMemory& memory, MachineModel& machine,
-                                         LoggedRequest& entry) {
+                                         const DeviceRanges& ranges, DeviceMemory& memory,
+                                         MachineModel& machine, LoggedRequest& entry) {
     const std::uint16_t serial = le16(header, 2);
     const std::uint16_t answer_serial = faults.wrong_serial ? serial + 1 : serial;
     entry.at = Clock::now();
@@ -124,7 +134,9 @@ std::vector<std::uint8_t> answer_request(std::span<const std::uint8_t> header,
                        (entry.subcommand == 0x0002 || entry.subcommand == 0x0003);
     std::uint16_t end_code = 0;
     std::vector<std::uint8_t> data;
-    if (!known) {
+    if (!local_route(header)) {
+        end_code = end_route;
+    } else if (!known) {
         end_code = end_command;
     } else if (body.size() < 14) {
         end_code = end_content;
@@ -138,8 +150,10 @@ std::vector<std::uint8_t> answer_request(std::span<const std::uint8_t> header,
         entry.points = r.points;
         if (faults.end_code != 0)
             end_code = faults.end_code;
+        else if (faults.refuse_writes && r.command == 0x1401)
+            end_code = end_while_running;
         else
-            end_code = execute(r, memory, machine, data, entry);
+            end_code = execute(r, ranges, memory, machine, data, entry);
     }
     entry.end_code = end_code;
     if (end_code != 0)

@@ -1,6 +1,6 @@
 #pragma once
 // The simulator's own view of MELSEC devices: codes, number bases, bit or word, and the
-// range each device has on the simulated CPU. Kept apart from the station's parser so that
+// points each device has on the simulated CPU. Kept apart from the station's parser so that
 // a fault in one is not mirrored by the other.
 #include <QString>
 #include <compare>
@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace tolvar::plcsim {
 
@@ -16,7 +17,7 @@ struct DeviceKind {
     std::uint16_t code;
     bool hex_number;
     bool bit_device;
-    std::uint32_t range; // points 0 .. range-1 exist
+    std::uint32_t default_points; // as an R08CPU's standard parameters allot them
 };
 
 struct Device {
@@ -26,9 +27,28 @@ struct Device {
 };
 
 const DeviceKind* kind_of_code(std::uint16_t code);
+const DeviceKind* kind_of_symbol(const QString& symbol); // case-insensitive
+// Any number that fits the frame's 4-byte field; whether the CPU has it is DeviceRanges'.
 std::optional<Device> parse_device(const QString& name);
 // "D100", "X1F", or "code 0x.. #n" for a code the CPU does not have.
 QString device_label(Device device);
+
+// The points each device has, 0 .. points-1: the defaults of DeviceKind unless set.
+class DeviceRanges {
+public:
+    std::uint32_t points(std::uint16_t code) const;
+    bool contains(Device device) const { return device.number < points(device.code); }
+    void set(std::uint16_t code, std::uint32_t points) { points_[code] = points; }
+
+private:
+    std::map<std::uint16_t, std::uint32_t> points_;
+};
+
+// One setting "D=18432" or "D = 18K" (K: 1024 points); nullopt with `error` set when bad.
+std::optional<std::pair<std::uint16_t, std::uint32_t>> parse_range(const QString& text,
+                                                                   QString* error);
+// A file of such settings, one a line, '#' or ';' starting a comment line.
+std::optional<DeviceRanges> read_ranges(const QString& path, DeviceRanges ranges, QString* error);
 
 // Sparse device memory: a bit device holds 0 or 1 per point, a word device 16 bits.
 class DeviceMemory {

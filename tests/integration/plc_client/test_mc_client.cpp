@@ -97,7 +97,7 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::newRow("wrong serial") << Fault::WrongSerial << "serial";
         QTest::newRow("end code") << Fault::EndCode << "PLC end code 0xC051";
-        QTest::newRow("device out of range") << Fault::OutOfRange << "PLC end code 0xC056";
+        QTest::newRow("device out of range") << Fault::OutOfRange << "PLC end code 0x4031";
         QTest::newRow("closed mid-frame") << Fault::CloseMidFrame << "closed by the PLC";
         QTest::newRow("connection refused at once") << Fault::Refuse << "closed by the PLC";
     }

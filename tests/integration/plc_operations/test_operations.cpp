@@ -64,6 +64,8 @@ private slots:
         QCOMPARE(plc.writes()[0].subcommand, std::uint16_t{0x0003});
         QCOMPARE(plc.sim.device("M5"), 1);
         QCOMPARE(failure_text([&] { plc_write(plc.config, "M5", 2); }), QString("connect error"));
+        QCOMPARE(failure_text([&] { plc_write(plc.config, "D5", 1); }), QString("connect error"));
+        QCOMPARE(write_summary(plc.writes()), QStringList{"M5=1"});
     }
 
     void run_job_pulses_the_start_switch_on_two_connections() {
@@ -128,7 +130,7 @@ private slots:
         QTest::addColumn<bool>("close_mid_frame");
         QTest::addColumn<QString>("cause");
         QTest::newRow("bad name") << "D-1" << false << "invalid device number in \"D-1\"";
-        QTest::newRow("out of range") << "D70000" << false << "PLC end code 0xC056";
+        QTest::newRow("out of range") << "D70000" << false << "PLC end code 0x4031";
         QTest::newRow("lost connection") << "D100" << true << "connection closed by the PLC";
     }
     void read_failures_are_reported() {
@@ -198,6 +200,49 @@ private slots:
         QVERIFY(!read_plc_settings(path));
         QCOMPARE(diagnostics.lines().size(), 1);
         QVERIFY(!diagnostics.lines()[0].isEmpty());
+    }
+
+    void a_bit_setting_naming_a_word_device_is_refused_before_any_write_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("device");
+        QTest::newRow("manual mode on a data register") << "manual_mode"
+                                                        << "D10";
+        QTest::newRow("call button on a link register") << "call_btn"
+                                                        << "W1F";
+        QTest::newRow("reset button on a file register") << "rst_btn"
+                                                         << "ZR5";
+        QTest::newRow("servo-on on a special register") << "servo_on"
+                                                        << "SD20";
+        QTest::newRow("start switch on a file register") << "sw"
+                                                         << "R3";
+    }
+    void a_bit_setting_naming_a_word_device_is_refused_before_any_write() {
+        QFETCH(QString, key);
+        QFETCH(QString, device);
+        SimulatedPlc plc;
+        plc.config[key] = device;
+        QTemporaryDir dir;
+        const QString path = write_plc_ini(dir, plc.config);
+        const QString fault = QString("PLC setting \"%1\" names word device \"%2\", but the "
+                                      "station writes it as a bit; the PLC refuses bit writes to "
+                                      "word devices")
+                                  .arg(key, device);
+        DiagnosticCapture diagnostics;
+        const std::optional<PlcConfig> read = read_plc_settings(path);
+        QVERIFY(read);
+        QCOMPARE(diagnostics.lines(), QStringList{fault});
+        if (key == "sw") {
+            QCOMPARE(failure_text([&] { run_job(*read); }), fault);
+        } else {
+            QCOMPARE(failure_text([&] { calling_program(*read, 7); }), QString("connect error"));
+            QCOMPARE(failure_text([&] { calling_program(*read, 7, true); }),
+                     QString("connect error"));
+            QCOMPARE(diagnostics.lines().last(), failure_prefix + fault);
+        }
+        QCOMPARE(plc.sim.connections_accepted(), 0);
+        // Reading the status words is no write: it still works.
+        plc.sim.set_device("D103", 2);
+        QCOMPARE(plc_read(*read, {"D103"}), std::vector<int>{2});
     }
 
     void settings_without_rst_btn_still_read_and_start() {

@@ -1,0 +1,288 @@
+// The simulator command over TCP: the requests it refuses with the end codes of an iQ-R
+// CPU, the command lines it does not take, and its default device names.
+#include "plc_simulator.h"
+
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+namespace {
+
+QString simulator_binary() {
+    return qEnvironmentVariable("TOLVAR_BINARY_DIR") + "/tools/plcsim/tolvar-plcsim";
+}
+
+// Network 00, PC FF, module I/O 03FF, station 00: the CPU itself.
+const QByteArray local_route = QByteArray::fromHex("00ffff0300");
+
+// One request of the 4E binary frame.
+struct Request {
+    std::uint16_t command = 0x0401;
+    std::uint16_t subcommand = 0x0002;
+    std::uint16_t code = 0xA8;
+    std::uint32_t number = 100;
+    std::uint16_t points = 1;
+    QByteArray data;
+    QByteArray route = local_route;
+};
+
+Request read_words(std::uint16_t code, std::uint32_t number, std::uint16_t points = 1) {
+    return {0x0401, 0x0002, code, number, points, {}};
+}
+Request read_bits(std::uint16_t code, std::uint32_t number) {
+    return {0x0401, 0x0003, code, number, 1, {}};
+}
+Request write_bit(std::uint16_t code, std::uint32_t number) {
+    return {0x1401, 0x0003, code, number, 1, QByteArray::fromHex("10")};
+}
+Request write_word(std::uint16_t code, std::uint32_t number, std::uint16_t value) {
+    return {0x1401, 0x0002, code, number, 1, QByteArray(1, char(value & 0xFF)) + char(value >> 8)};
+}
+Request command(std::uint16_t command, std::uint16_t subcommand) {
+    Request r = read_words(0xA8, 100);
+    r.command = command;
+    r.subcommand = subcommand;
+    return r;
+}
+Request routed(Request r, const char* route) {
+    r.route = QByteArray::fromHex(route);
+    return r;
+}
+
+void append16(QByteArray& out, std::uint32_t v) {
+    out.append(char(v & 0xFF));
+    out.append(char((v >> 8) & 0xFF));
+}
+
+QByteArray frame(const Request& r, std::uint16_t serial) {
+    QByteArray body;
+    append16(body, 4); // monitoring timer
+    append16(body, r.command);
+    append16(body, r.subcommand);
+    append16(body, r.number & 0xFFFF);
+    append16(body, r.number >> 16);
+    append16(body, r.code);
+    append16(body, r.points);
+    body += r.data;
+    QByteArray out = QByteArray::fromHex("5400");
+    append16(out, serial);
+    append16(out, 0);
+    out += r.route;
+    append16(out, static_cast<std::uint32_t>(body.size()));
+    return out + body;
+}
+
+std::uint16_t le16(const QByteArray& in, qsizetype at) {
+    return static_cast<std::uint16_t>(std::uint8_t(in[at]) | std::uint8_t(in[at + 1]) << 8);
+}
+
+struct Answer {
+    std::uint16_t serial = 0;
+    std::uint16_t end_code = 0;
+    QByteArray data;
+};
+
+// The simulator command on a free port, stopped by its process id.
+class Simulator {
+public:
+    explicit Simulator(QStringList args) {
+        process_.setProgram(simulator_binary());
+        process_.setArguments(args << "--port"
+                                   << "0");
+        process_.start();
+        QByteArray line;
+        while (!line.endsWith('\n') && process_.waitForReadyRead(5000))
+            line += process_.readLine();
+        const QByteArray prefix = "listening on 127.0.0.1:";
+        if (line.startsWith(prefix))
+            port_ = static_cast<std::uint16_t>(line.mid(prefix.size()).trimmed().toUInt());
+    }
+    ~Simulator() {
+        if (process_.state() == QProcess::Running) {
+            ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+            process_.waitForFinished(5000);
+        }
+    }
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    std::uint16_t port() const { return port_; }
+
+    // Sends `r` on a connection of its own and reads the whole answer.
+    Answer exchange(const Request& r, std::uint16_t serial = 0x0102) const {
+        QTcpSocket socket;
+        socket.connectToHost("127.0.0.1", port_);
+        if (!socket.waitForConnected(3000))
+            return {0, 0xFFFF, "no connection"};
+        socket.write(frame(r, serial));
+        QByteArray in;
+        auto wanted = [&] { return in.size() < 13 ? 13 : 13 + le16(in, 11); };
+        while (in.size() < wanted() && socket.waitForReadyRead(3000))
+            in += socket.readAll();
+        if (in.size() < 13 || in.size() != wanted())
+            return {0, 0xFFFF, "no whole answer"};
+        return {le16(in, 2), le16(in, 13), in.mid(15)};
+    }
+
+private:
+    QProcess process_;
+    std::uint16_t port_ = 0;
+};
+
+constexpr std::uint16_t D = 0xA8, W = 0xB4, ZR = 0xB0, SD = 0xA9, M = 0x90, X = 0x9C;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Request)
+
+class TestPlcSim : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString ranges_file;
+
+private slots:
+    void initTestCase() {
+        ranges_file = dir.filePath("ranges.txt");
+        QFile file(ranges_file);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("# a smaller CPU\nD = 2K\n\nM=16\n");
+    }
+
+    void end_codes_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<Request>("request");
+        QTest::addColumn<int>("end_code");
+        const QStringList none;
+        QTest::newRow("word read of D") << none << read_words(D, 100) << 0;
+        QTest::newRow("bit write to M") << none << write_bit(M, 5) << 0;
+        QTest::newRow("bit read of X") << none << read_bits(X, 0x1F) << 0;
+        QTest::newRow("bit read of D") << none << read_bits(D, 100) << 0xC05C;
+        QTest::newRow("bit write to D") << none << write_bit(D, 100) << 0xC05C;
+        QTest::newRow("bit write to W") << none << write_bit(W, 0x10) << 0xC05C;
+        QTest::newRow("bit read of ZR") << none << read_bits(ZR, 5) << 0xC05C;
+        QTest::newRow("bit write to SD") << none << write_bit(SD, 20) << 0xC05C;
+        QTest::newRow("last word of D") << none << read_words(D, 18431) << 0;
+        QTest::newRow("words running past D") << none << read_words(D, 18431, 2) << 0x4031;
+        QTest::newRow("bit past M") << none << write_bit(M, 12288) << 0x4031;
+        QTest::newRow("word of M running past M") << none << read_words(M, 12280) << 0x4031;
+        QTest::newRow("device the CPU lacks") << none << read_words(0x00FF, 0) << 0xC056;
+        const QStringList small{"--range", "D=200"};
+        QTest::newRow("range option: inside") << small << read_words(D, 199) << 0;
+        QTest::newRow("range option: beyond") << small << read_words(D, 200) << 0x4031;
+        const QStringList file{"--ranges", "RANGES"};
+        QTest::newRow("range file: D inside") << file << read_words(D, 2047) << 0;
+        QTest::newRow("range file: D beyond") << file << read_words(D, 2048) << 0x4031;
+        QTest::newRow("range file: M beyond") << file << write_bit(M, 16) << 0x4031;
+        QTest::newRow("another network")
+            << none << routed(read_words(D, 100), "01ffff0300") << 0x4A00;
+        QTest::newRow("another PC") << none << routed(read_words(D, 100), "0001ff0300") << 0x4A00;
+        QTest::newRow("another module") << none << routed(write_bit(M, 5), "00ffe00300") << 0x4A00;
+        QTest::newRow("another station")
+            << none << routed(read_words(D, 100), "00ffff0301") << 0x4A00;
+        QTest::newRow("random read") << none << command(0x0403, 0x0002) << 0xC059;
+        QTest::newRow("Q-series subcommand") << none << command(0x0401, 0x0000) << 0xC059;
+        const QStringList locked{"--no-online-write"};
+        QTest::newRow("no online write: read") << locked << read_words(D, 100) << 0;
+        QTest::newRow("no online write: bits") << locked << write_bit(M, 5) << 0x0055;
+        QTest::newRow("no online write: words") << locked << write_word(D, 100, 9) << 0x0055;
+    }
+    void end_codes() {
+        QFETCH(QStringList, args);
+        QFETCH(Request, request);
+        QFETCH(int, end_code);
+        args.replaceInStrings("RANGES", ranges_file);
+        Simulator sim(args);
+        QVERIFY(sim.port() != 0);
+        const Answer answer = sim.exchange(request, 0x0BAD);
+        QCOMPARE(answer.serial, std::uint16_t{0x0BAD});
+        QCOMPARE(int(answer.end_code), end_code);
+        if (end_code != 0) {
+            // The error information: the route, the command and the subcommand.
+            QByteArray info = request.route;
+            append16(info, request.command);
+            append16(info, request.subcommand);
+            QCOMPARE(answer.data.toHex(), info.toHex());
+        }
+    }
+
+    void refused_writes_change_nothing_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<Request>("write");
+        QTest::newRow("bits to a word device") << QStringList{} << write_bit(D, 100);
+        QTest::newRow("port without online write")
+            << QStringList{"--no-online-write"} << write_word(D, 100, 9);
+        QTest::newRow("beyond the range")
+            << QStringList{"--range", "D=101"}
+            << Request{0x1401, 0x0002, D, 100, 2, QByteArray::fromHex("09000900"), local_route};
+    }
+    void refused_writes_change_nothing() {
+        QFETCH(QStringList, args);
+        QFETCH(Request, write);
+        Simulator sim(args << "--set"
+                           << "D100=7");
+        QVERIFY(sim.exchange(write).end_code != 0);
+        const Answer read = sim.exchange(read_words(D, 100));
+        QCOMPARE(read.end_code, std::uint16_t{0});
+        QCOMPARE(read.data.toHex(), QByteArray("0700"));
+    }
+
+    void refused_command_lines_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("port beyond 65535")
+            << QStringList{"--port", "88536"} << "bad value for --port: 88536 (0 .. 65535)";
+        QTest::newRow("word value beyond 65535")
+            << QStringList{"--set", "D100=70000"} << "--set D100=70000: 70000 does not fit a word";
+        QTest::newRow("negative word value")
+            << QStringList{"--set", "D100=-1"} << "--set D100=-1: -1 does not fit a word";
+        QTest::newRow("bit value 2") << QStringList{"--set", "M5=2"} << "M5 cannot hold 2 (0 .. 1)";
+        QTest::newRow("device beyond its range")
+            << QStringList{"--set", "D18432=1"}
+            << "D18432 is beyond the device's range (18432 points)";
+        QTest::newRow("not a device") << QStringList{"--set", "Q5=1"} << "not a device: Q5";
+        QTest::newRow("21 checkpoints")
+            << QStringList{"--total", "21"} << "bad value for --total: 21 (0 .. 20)";
+        QTest::newRow("program beyond a word")
+            << QStringList{"--program", "65536"} << "bad value for --program: 65536 (0 .. 65535)";
+        QTest::newRow("end code 0")
+            << QStringList{"--end-code", "0"} << "bad value for --end-code: 0 (1 .. FFFF)";
+        QTest::newRow("end code beyond a word")
+            << QStringList{"--end-code", "10000"} << "bad value for --end-code: 10000 (1 .. FFFF)";
+        QTest::newRow("step of 0 ms")
+            << QStringList{"--step-ms", "0"} << "bad value for --step-ms: 0 (1 .. 3600000)";
+        QTest::newRow("range of an unknown device")
+            << QStringList{"--range", "Q=5"} << "not a device range: \"Q=5\"";
+        QTest::newRow("range beyond 32 bits")
+            << QStringList{"--range", "ZR=4194304K"} << "not a device range: \"ZR=4194304K\"";
+        QTest::newRow("missing range file")
+            << QStringList{"--ranges", "no-such-file"} << "cannot read no-such-file";
+    }
+    void refused_command_lines() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        QProcess process;
+        process.start(simulator_binary(), args);
+        QVERIFY(process.waitForFinished(5000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 2);
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
+        const QString error = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(error.startsWith("tolvar-plcsim: ") && error.contains(message), qPrintable(error));
+    }
+
+    void default_device_names_are_those_of_the_demo_machine() {
+        QString error;
+        auto demo = tolvar::plcsim::read_device_names(
+            qEnvironmentVariable("TOLVAR_SOURCE_DIR") + "/demo/plc.ini", &error);
+        QVERIFY2(demo, qPrintable(error));
+        demo->remove("ip_address");
+        demo->remove("port");
+        QCOMPARE(tolvar::plcsim::default_device_names(), *demo);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlcSim)
+#include "test_plcsim.moc"
