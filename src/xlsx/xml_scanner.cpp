@@ -130,7 +130,7 @@ void XmlScanner::refill(std::size_t token_start) {
     const std::size_t room = window_.size() - 1;
     if (token_start == 0 && end_ == room) { // one token longer than the window
         if (room >= max_xml_token)
-            fail(QStringLiteral("a tag, text or comment longer than %1 MiB")
+            fail(QStringLiteral("a tag, text or run of comments longer than %1 MiB")
                      .arg(max_xml_token >> 20));
         window_.resize(std::min(room * 2, max_xml_token) + 1);
     } else

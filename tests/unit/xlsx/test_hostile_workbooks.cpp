@@ -123,8 +123,8 @@ void add_repeated(zip_t* archive, const char* name, const Repeated& text) {
 // `strings`.
 void write_workbook(const QString& path, const Repeated& sheet, const Repeated& strings) {
     int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE,
-                              &error);
+    zip_t* archive =
+        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     QVERIFY(archive != nullptr);
     const std::string ns(main_ns);
     add_text(archive, "[Content_Types].xml",
@@ -182,23 +182,25 @@ void HostileWorkbookTest::refused_within_memory_ceiling_data() {
     const Repeated empty_items{"<sst xmlns=\"" + std::string(main_ns) + "\">", "<si/>", "</sst>"};
     const Repeated no_strings{};
 
-    QTest::newRow("empty shared strings") << plain_sheet << empty_items
-                                          << "shared strings beyond the 128 MiB the reader allows";
+    QTest::newRow("empty shared strings")
+        << plain_sheet << empty_items << "shared strings beyond the 128 MiB the reader allows";
     QTest::newRow("elements nested deep")
         << deep_sheet << no_strings << "elements nested more than 64 deep";
     // The table is read first: its failure is the one reported.
     QTest::newRow("both") << deep_sheet << empty_items
                           << "shared strings beyond the 128 MiB the reader allows";
     QTest::newRow("one long comment")
-        << Repeated{ns + "<!--", "-", "-->" "<sheetData/></worksheet>"} << no_strings
-        << "a tag, text or comment longer than 8 MiB";
+        << Repeated{ns + "<!--", "-",
+                    "-->"
+                    "<sheetData/></worksheet>"}
+        << no_strings << "a tag, text or run of comments longer than 8 MiB";
     QTest::newRow("one long string")
-        << plain_sheet << Repeated{"<sst xmlns=\"" + std::string(main_ns) + "\"><si><t>", "x",
-                                   "</t></si></sst>"}
-        << "a tag, text or comment longer than 8 MiB";
+        << plain_sheet
+        << Repeated{"<sst xmlns=\"" + std::string(main_ns) + "\"><si><t>", "x", "</t></si></sst>"}
+        << "a tag, text or run of comments longer than 8 MiB";
     QTest::newRow("one long text outside any element")
         << Repeated{"", " ", ns + "<sheetData/></worksheet>"} << no_strings
-        << "a tag, text or comment longer than 8 MiB";
+        << "a tag, text or run of comments longer than 8 MiB";
 }
 
 void HostileWorkbookTest::refused_within_memory_ceiling() {
