@@ -3,12 +3,16 @@
 // run again with --read) must stay below a memory ceiling.
 #include "shell/product_catalogue.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/resource.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,7 +30,7 @@ namespace {
 
 constexpr std::size_t hostile_size = std::size_t{250} << 20;
 // Far above what a refused workbook needs, far below the gigabytes such workbooks took.
-constexpr long ceiling_kib = 192 * 1024;
+constexpr long ceiling_kib = 192L * 1024;
 
 const char* const main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const char* const rel_ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -82,7 +86,7 @@ private:
             const std::string& piece =
                 piece_ == 0 ? text_.head : (piece_ <= units_ ? text_.unit : text_.tail);
             const std::size_t n = std::min(len - done, piece.size() - offset_);
-            std::memcpy(out + done, piece.data() + offset_, n);
+            std::copy_n(piece.data() + offset_, n, out + done);
             done += n;
             offset_ += n;
             if (offset_ == piece.size()) {
@@ -110,7 +114,7 @@ void add_member(zip_t* archive, const char* name, zip_source_t* source) {
 
 void add_text(zip_t* archive, const char* name, const std::string& text) {
     char* copy = static_cast<char*>(std::malloc(text.size()));
-    std::memcpy(copy, text.data(), text.size());
+    std::copy_n(text.data(), text.size(), copy);
     add_member(archive, name, zip_source_buffer(archive, copy, text.size(), 1));
 }
 
