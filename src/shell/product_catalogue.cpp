@@ -17,11 +17,13 @@ CatalogueReadResult failure(const QString& path, const QString& why) {
 
 } // namespace
 
-CatalogueReadResult read_product_workbook(const QString& path) {
+CatalogueReadResult read_product_workbook(const QString& path, std::stop_token stop) {
     try {
         ProductList records;
         xlsx::visit_sheet_rows(
             path, catalogue_sheet, 3, [&](int row_number, std::span<QString> cells) {
+                if (stop.stop_requested())
+                    throw xlsx::WorkbookError(QStringLiteral("the read was stopped"));
                 if (row_number == 1 || cells[0].isEmpty())
                     return;
                 records.append({std::move(cells[2]), std::move(cells[0]), std::move(cells[1])});

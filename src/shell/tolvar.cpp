@@ -11,6 +11,8 @@
 #include "shell/product_catalogue.h"
 #include "shell/view_guard.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -150,12 +152,60 @@ QString Tolvar::get_lang(const QString& target) const {
 void Tolvar::get_list_products() {
     if (!product_file_path_ || product_file_path_->isEmpty())
         return;
-    CatalogueReadResult result = read_product_workbook(*product_file_path_);
-    if (!result.records) {
-        diag(result.error);
+    if (catalogue_read_ && catalogue_read_->path == *product_file_path_) {
+        // The file may have changed since that read opened it.
+        catalogue_read_->again = true;
         return;
     }
-    replace_products(std::move(*result.records));
+    start_catalogue_read(*product_file_path_);
+}
+
+void Tolvar::refresh_products() {
+    if (!product_file_path_ || product_file_path_->isEmpty())
+        return;
+    if (catalogue_read_ && catalogue_read_->path == *product_file_path_)
+        return;
+    if (!catalogue_read_ && catalogue_stamp_ && *catalogue_stamp_ == stamp_of(*product_file_path_))
+        return;
+    get_list_products();
+}
+
+Tolvar::WorkbookStamp Tolvar::stamp_of(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {path};
+    return {path, info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
+
+void Tolvar::start_catalogue_read(const QString& path) {
+    const std::uint64_t serial = ++catalogue_serial_;
+    catalogue_read_ = CatalogueRead{path, serial};
+    tasks_.start([this, path, serial](std::stop_token stop) {
+        // Taken before the read: a change while it runs shows at the next request.
+        WorkbookStamp stamp = stamp_of(path);
+        CatalogueReadResult result = read_product_workbook(path, stop);
+        if (stop.stop_requested())
+            return;
+        defer(this, [this, serial, stamp = std::move(stamp), result = std::move(result)]() mutable {
+            take_catalogue_read(serial, std::move(stamp), std::move(result));
+        });
+    });
+}
+
+void Tolvar::take_catalogue_read(std::uint64_t serial, WorkbookStamp stamp,
+                                 CatalogueReadResult result) {
+    if (!catalogue_read_ || catalogue_read_->serial != serial)
+        return; // a read of another workbook was requested since
+    const bool again = catalogue_read_->again;
+    catalogue_read_.reset();
+    if (result.records) {
+        catalogue_stamp_ = std::move(stamp);
+        replace_products(std::move(*result.records));
+    } else {
+        diag(result.error);
+    }
+    if (again)
+        get_list_products();
 }
 
 void Tolvar::replace_products(ProductList products) {
@@ -176,7 +226,7 @@ ProductList Tolvar::get_product_by_line(const QString& line) const {
 void Tolvar::on_start() {
     defer(this, [this] {
         QTimer::singleShot(200, this, [this] { defer(this, [this] { generate_screen(); }); });
-        QTimer::singleShot(300, this, [this] { defer(this, [this] { get_list_products(); }); });
+        QTimer::singleShot(300, this, [this] { defer(this, [this] { refresh_products(); }); });
         defer(this, [this] { load_config(); });
     });
 }

@@ -3,12 +3,14 @@
 // language table, the hand-over values between screens), the screen manager's current
 // screen, and the task runner that owns every background thread.
 #include "shell/key_dispatch.h"
+#include "shell/product_catalogue.h"
 #include "shell/product_record.h"
 #include "shell/task_runner.h"
 
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -78,7 +80,16 @@ public:
 
     // Catalogue.
     const std::optional<ProductList>& products() const { return products_; }
+    // Starts reading the workbook on a task thread; the records replace the catalogue on
+    // the UI thread when the read succeeds. A request while the same workbook is being read
+    // is answered by one more read after it; a read of another workbook makes the earlier
+    // read's result void.
     void get_list_products();
+    // As get_list_products, unless the read under way, or the last one if the workbook has
+    // not changed since, already gives what it would.
+    void refresh_products();
+    // True while a catalogue read is under way.
+    bool products_loading() const { return catalogue_read_.has_value(); }
     // Replaces the whole catalogue in one assignment.
     void replace_products(ProductList products);
     ProductList get_product_by_line(const QString& line) const;
@@ -120,6 +131,16 @@ signals:
 
 private:
     void apply_setting(const QString& key, const QString& value);
+    // A workbook as last seen: a read of it gives the same records while these stay.
+    struct WorkbookStamp {
+        QString path;
+        qint64 size = -1;
+        qint64 modified_ms = -1;
+        bool operator==(const WorkbookStamp&) const = default;
+    };
+    static WorkbookStamp stamp_of(const QString& path);
+    void start_catalogue_read(const QString& path);
+    void take_catalogue_read(std::uint64_t serial, WorkbookStamp stamp, CatalogueReadResult result);
 
     QString f_;
     QString icon_;
@@ -129,6 +150,14 @@ private:
     QString config_file_;
     QString plc_setting_file_;
     std::optional<ProductList> products_;
+    struct CatalogueRead {
+        QString path;
+        std::uint64_t serial = 0;
+        bool again = false; // requested once more while under way
+    };
+    std::optional<CatalogueRead> catalogue_read_; // the latest read, while under way
+    std::uint64_t catalogue_serial_ = 0;
+    std::optional<WorkbookStamp> catalogue_stamp_; // of the last read that succeeded
     QString current_line_ = QStringLiteral("P300");
     std::optional<QString> current_program_;
     QString lang_;

@@ -18,6 +18,10 @@ using Token = XmlScanner::Token;
 constexpr int max_rows = 1048576;
 constexpr int max_columns = 16384;
 
+// What one shared-string item takes besides its text: the QString in a vector that may
+// have doubled, and the header and allocator overhead of its heap block.
+constexpr std::size_t shared_item_cost = 2 * sizeof(QString) + 32;
+
 QString utf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -310,32 +314,43 @@ private:
 
 } // namespace
 
-QString read_string_item(XmlScanner& scanner, std::string& buffer) {
+QString read_string_item(XmlScanner& scanner, std::string& buffer, std::size_t max_bytes) {
     buffer.clear();
     const std::size_t depth = scanner.depth();
     for (Token t = scanner.next(); !(t == Token::EndElement && scanner.depth() < depth);
          t = scanner.next()) {
         if (t != Token::StartElement)
             continue;
-        if (scanner.name() == "t")
+        if (scanner.name() == "t") {
             scanner.read_element_text(buffer);
-        else if (scanner.name() == "rPh")
+            if (buffer.size() > max_bytes)
+                scanner.fail(QStringLiteral("a string longer than the reader allows"));
+        } else if (scanner.name() == "rPh") {
             scanner.skip_element();
+        }
         // <r> runs are entered: their <t> is read above; <rPr> holds no text.
     }
     unescape_control_characters(buffer);
     return QString::fromUtf8(buffer.data(), static_cast<qsizetype>(buffer.size()));
 }
 
-std::vector<QString> parse_shared_strings(ZipMemberStream& xml) {
+std::vector<QString> parse_shared_strings(ZipMemberStream& xml, std::size_t budget) {
     XmlScanner scanner(xml);
     std::vector<QString> strings;
     std::string buffer;
+    std::size_t used = 0;
     for (Token t = scanner.next(); t != Token::EndOfDocument; t = scanner.next()) {
         if (t != Token::StartElement)
             continue;
         if (scanner.name() == "si") {
-            strings.push_back(read_string_item(scanner, buffer));
+            used += shared_item_cost;
+            if (used <= budget) {
+                strings.push_back(read_string_item(scanner, buffer, budget - used));
+                used += static_cast<std::size_t>(strings.back().size()) * sizeof(QChar);
+            }
+            if (used > budget)
+                scanner.fail(QStringLiteral("shared strings beyond the %1 MiB the reader allows")
+                                 .arg(budget >> 20));
         } else if (scanner.name() == "sst") {
             // A hint only, bounded by what the document could possibly hold.
             if (const auto count = scanner.attribute("uniqueCount"))

@@ -17,9 +17,19 @@ class ZipMemberStream;
 
 // After the start of an <si> or <is>: the text of its runs joined, without the phonetic
 // guide runs (<rPh>) of Japanese workbooks. `buffer` is scratch space reused between calls.
-QString read_string_item(XmlScanner& scanner, std::string& buffer);
+// A text of more than `max_bytes` (UTF-8) is refused.
+QString read_string_item(XmlScanner& scanner, std::string& buffer,
+                         std::size_t max_bytes = std::string::npos);
 
-std::vector<QString> parse_shared_strings(ZipMemberStream& xml);
+// What the shared-string table of a workbook may take in memory: half the member limit.
+// A few hundred kilobytes of compressed `<si/>` would otherwise make gigabytes of strings.
+constexpr std::size_t shared_string_budget(std::size_t member_limit) {
+    return member_limit / 2;
+}
+
+// Throws WorkbookError once the table would take more than `budget` bytes, counting each
+// item and each character of its text as the memory it takes.
+std::vector<QString> parse_shared_strings(ZipMemberStream& xml, std::size_t budget);
 
 // Called for each row holding at least one cell, in worksheet order, with the row number
 // (1-based) and the texts of columns 1..column_count ("" where the row has no cell). The

@@ -45,7 +45,7 @@ void visit_sheet_rows(const QString& path, const QString& sheet_name, int column
         shared_strings.emplace([path, part = parts.shared_strings, member_limit] {
             const ZipArchive own(path);
             ZipMemberStream xml = own.open(part, member_limit);
-            return parse_shared_strings(xml);
+            return parse_shared_strings(xml, shared_string_budget(member_limit));
         });
     }
     try {

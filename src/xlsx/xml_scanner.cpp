@@ -114,6 +114,8 @@ std::size_t XmlScanner::find(std::string_view s, std::size_t from) {
 }
 
 void XmlScanner::push_open(std::string_view qualified) {
+    if (open_starts_.size() == max_xml_depth)
+        fail(QStringLiteral("elements nested more than %1 deep").arg(max_xml_depth));
     const std::size_t used = open_starts_.empty() ? 0 : open_ends_.back();
     if (used + qualified.size() > open_names_.size())
         open_names_.resize(std::max(open_names_.size() * 2, used + qualified.size()));
@@ -126,9 +128,12 @@ void XmlScanner::push_open(std::string_view qualified) {
 void XmlScanner::refill(std::size_t token_start) {
     const std::size_t kept = end_ - token_start;
     const std::size_t room = window_.size() - 1;
-    if (token_start == 0 && end_ == room)
-        window_.resize(room * 2 + 1); // one token longer than the window
-    else
+    if (token_start == 0 && end_ == room) { // one token longer than the window
+        if (room >= max_xml_token)
+            fail(QStringLiteral("a tag, text or run of comments longer than %1 MiB")
+                     .arg(max_xml_token >> 20));
+        window_.resize(std::min(room * 2, max_xml_token) + 1);
+    } else
         std::memmove(window_.data(), window_.data() + token_start, kept);
     consumed_ += token_start;
     end_ = kept;

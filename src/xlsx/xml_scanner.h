@@ -6,6 +6,8 @@
 // the processor's cache, and the names of the open elements. It checks what reading relies on: tag
 // syntax, matching end tags, a single root element, character references. Document type
 // declarations are refused (a workbook has none, and entity expansion is a memory hazard).
+// What it holds is bounded whatever the document: elements nest at most max_xml_depth deep
+// and no single token (tag, text, comment, ...) is longer than max_xml_token.
 #include <QString>
 #include <optional>
 #include <string>
@@ -15,6 +17,11 @@
 namespace tolvar::xlsx {
 
 class ZipMemberStream;
+
+// A worksheet nests about seven elements deep, its extensions a few more.
+inline constexpr std::size_t max_xml_depth = 64;
+// Far beyond the longest cell text (32,767 characters, every one a character reference).
+inline constexpr std::size_t max_xml_token = std::size_t{8} << 20;
 
 class XmlScanner {
 public:

@@ -192,6 +192,11 @@ def write_large_cases(out):
     # The same, but for an index beyond the table near the end.
     rows[-2] = rows[-2].replace(f"<v>{len(shared) - 2}</v>", "<v>99999</v>")
     package(os.path.join(out, "large_bad_index.xlsx"), [(CATALOGUE, "".join(rows))], shared=shared)
+    # A small catalogue behind 140 MB of elements it skips: a read that takes a while.
+    slow_rows = ['<row r="1">' + cell("A1", "<v>0</v>", "s") + "</row>"]
+    slow_rows += [f'<row r="{r}">' + cell(f"A{r}", f"<v>{r}</v>") + "</row>" for r in (2, 3, 4)]
+    package(os.path.join(out, "slow.xlsx"),
+            [(CATALOGUE, "<x/>" * 35_000_000 + "".join(slow_rows))], shared=shared[:1])
 
 
 def main():

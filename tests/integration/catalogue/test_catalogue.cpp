@@ -1,6 +1,6 @@
-// The catalogue held by the application object: loaded from the workbook the settings
-// name, replaced only by a load that succeeds, looked up by machine line, and shown on the
-// operator screen.
+// The catalogue held by the application object: loaded on a task thread from the workbook
+// the settings name, replaced in one assignment only by a load that succeeds, read once at
+// start-up, looked up by machine line, and shown on the operator screen.
 #include "screens/image_loader/image_loader_screen.h"
 #include "shell/diagnostics.h"
 #include "shell/tolvar.h"
@@ -26,6 +26,27 @@ void write_settings(const QString& workbook) {
                    .toUtf8());
 }
 
+// Requests a load and waits for its end.
+void load(Tolvar& app) {
+    app.get_list_products();
+    QTRY_VERIFY_WITH_TIMEOUT(!app.products_loading(), 10000);
+}
+
+// Lets the first frame pass, with the load it requests.
+void settle(Tolvar& app) {
+    QCoreApplication::processEvents();
+    QTRY_VERIFY_WITH_TIMEOUT(!app.products_loading(), 10000);
+}
+
+// The size of the catalogue at each assignment to it.
+struct Assignments {
+    explicit Assignments(Tolvar& app) {
+        QObject::connect(&app, &Tolvar::products_changed, &app,
+                         [this, &app] { sizes.append(int(app.products()->size())); });
+    }
+    QList<int> sizes;
+};
+
 } // namespace
 
 class TestCatalogue : public QObject {
@@ -35,8 +56,7 @@ private slots:
     void loads_at_start_up_and_shows_its_size() {
         write_settings(fixture("ordinary.xlsx"));
         Tolvar app(nullptr);
-        QCoreApplication::processEvents();
-        QVERIFY(app.products());
+        QTRY_VERIFY_WITH_TIMEOUT(app.products(), 10000);
         const int size = int(app.products()->size());
         QVERIFY(size > 0);
         app.generate_screen();
@@ -46,29 +66,88 @@ private slots:
     void failed_loads_keep_the_catalogue() {
         Tolvar app(nullptr);
         app.set_config("product_file_path", fixture("ordinary.xlsx"));
-        app.get_list_products();
+        load(app);
         const ProductList loaded = *app.products();
         for (const char* broken : {"missing_sheet.xlsx", "not_a_zip.xlsx", "malformed_sheet.xlsx",
                                    "zip_bomb.xlsx", "no_such_file.xlsx"}) {
             DiagnosticCapture diag;
             app.set_config("product_file_path", fixture(broken));
-            app.get_list_products();
+            load(app);
             QCOMPARE(*app.products(), loaded);
             QVERIFY2(diag.lines().join('\n').contains(broken), broken);
         }
         app.set_config("product_file_path", "");
-        app.get_list_products();
+        load(app);
         QCOMPARE(*app.products(), loaded);
         app.set_config("product_file_path", fixture("header_only.xlsx"));
-        app.get_list_products();
+        load(app);
         QVERIFY(app.products() && app.products()->isEmpty());
+    }
+
+    // The read of a slow workbook runs while the UI thread goes on: a program number typed
+    // meanwhile stays, and the records arrive in one assignment.
+    void slow_read_leaves_the_ui_thread_free() {
+        Tolvar app(nullptr);
+        settle(app);
+        const std::optional<ProductList> before = app.products();
+        app.set_config("product_file_path", fixture("slow.xlsx"));
+        app.generate_screen();
+        ImageLoaderScreen& screen = *app.image_loader();
+        const Assignments assignments(app);
+        int turns = 0;
+        QTimer ticks;
+        connect(&ticks, &QTimer::timeout, this, [&] { ++turns; });
+        ticks.start(5);
+        app.get_list_products();
+        QTRY_VERIFY_WITH_TIMEOUT(turns >= 3, 5000);
+        screen.set_image_name("3");
+        QVERIFY2(app.products_loading(), "the read ended before the UI thread turned");
+        QCOMPARE(app.products(), before);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.products_loading(), 20000);
+        QCOMPARE(assignments.sizes, QList<int>{3});
+        QCOMPARE(screen.image_name(), QString("3"));
+    }
+
+    // Of the reads requested at start-up (first frame, 0.3 s later), the second is made
+    // only when it would not repeat the first.
+    void start_up_reads_once_data() {
+        QTest::addColumn<QString>("workbook");
+        QTest::addColumn<int>("size");
+        QTest::newRow("still being read at 0.3 s") << "slow.xlsx" << 3;
+        QTest::newRow("read and unchanged at 0.3 s") << "large.xlsx" << 40000;
+    }
+    void start_up_reads_once() {
+        QFETCH(QString, workbook);
+        QFETCH(int, size);
+        write_settings(fixture(workbook.toUtf8().constData()));
+        Tolvar app(nullptr);
+        const Assignments assignments(app);
+        app.on_start();
+        QTest::qWait(400);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.products_loading(), 20000);
+        QTest::qWait(100);
+        QCOMPARE(assignments.sizes, QList<int>{size});
+    }
+
+    void a_read_of_another_workbook_voids_the_earlier_one() {
+        Tolvar app(nullptr);
+        settle(app);
+        const Assignments assignments(app);
+        app.set_config("product_file_path", fixture("slow.xlsx"));
+        app.get_list_products();
+        app.set_config("product_file_path", fixture("ordinary.xlsx"));
+        load(app);
+        const ProductList ordinary = *app.products();
+        QTest::qWait(2000); // the slow read ends meanwhile
+        QCOMPARE(*app.products(), ordinary);
+        QCOMPARE(assignments.sizes, QList<int>{int(ordinary.size())});
     }
 
     void lookup_by_line_is_exact() {
         Tolvar app(nullptr);
         QVERIFY(app.get_product_by_line("P300").isEmpty()); // no catalogue yet
         app.set_config("product_file_path", fixture("ordinary.xlsx"));
-        app.get_list_products();
+        load(app);
         const ProductList p1000 = app.get_product_by_line("P1000");
         QCOMPARE(p1000.size(), 2); // duplicates kept
         QCOMPARE(p1000[0].program, QString("513"));
@@ -79,7 +158,7 @@ private slots:
     void operator_screen_filters_the_loaded_catalogue() {
         Tolvar app(nullptr);
         app.set_config("product_file_path", fixture("ordinary.xlsx"));
-        app.get_list_products();
+        load(app);
         app.generate_screen();
         ImageLoaderScreen& screen = *app.image_loader();
         screen.filter_products("007");
