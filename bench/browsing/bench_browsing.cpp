@@ -16,6 +16,7 @@
 // (here in software, Mesa's llvmpipe); without xvfb-run it falls back to the offscreen
 // platform, whose software renderer draws on the UI thread. A development layout of its
 // own in a temporary folder (its own HOME too).
+#include "common/bench_support.h"
 #include "screens/products/product_screen.h"
 #include "shell/file_locations.h"
 #include "shell/station_window.h"
@@ -44,6 +45,8 @@ Q_IMPORT_QML_PLUGIN(TolvarPlugin)
 
 using namespace tolvar;
 
+using namespace tolvar::bench;
+
 namespace {
 
 constexpr int line_size = 100000;
@@ -55,13 +58,7 @@ constexpr int runs = 9;
     std::_Exit(1);
 }
 
-void run_for(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool run_until(const std::function<bool()>& done, int ms) {
+bool process_until(const std::function<bool()>& done, int ms) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
@@ -70,22 +67,6 @@ bool run_until(const std::function<bool()>& done, int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     return true;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-QQuickItem* find_item(QQuickItem* item, const QString& name) {
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = find_item(child, name))
-            return found;
-    return nullptr;
 }
 
 // Without a display (and no platform asked for), runs this program again under xvfb-run
@@ -154,7 +135,7 @@ public:
         const auto after = [&] {
             return std::find_if(frames_.begin(), frames_.end(), [&](double f) { return f > t; });
         };
-        if (!run_until([&] { return after() != frames_.end(); }, 5000))
+        if (!process_until([&] { return after() != frames_.end(); }, 5000))
             die("no frame was drawn");
         return *after();
     }
@@ -271,7 +252,8 @@ int main(int argc, char** argv) {
     app.replace_products(catalogue());
     app.set_current_line(QStringLiteral("P300"));
     QQuickItem* list = nullptr;
-    if (!run_until([&] { return (list = find_item(window->contentItem(), "product_list")); }, 5000))
+    if (!process_until([&] { return (list = find_item(window->contentItem(), "product_list")); },
+                       5000))
         die("the product list's layout did not come up");
     ProductScreen* screen = app.products_screen();
     Meter meter(window);

@@ -10,10 +10,13 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QQuickItem>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace tolvar::bench {
 
@@ -80,6 +83,41 @@ inline bool run_until(const std::function<bool()>& condition, int ms, int step_m
         run_for(step_ms);
     }
     return true;
+}
+
+// Runs one event loop until `done` holds or `ms` pass, looking every millisecond; false on
+// time-out. For waits whose end is itself measured.
+template <typename Condition> bool poll_until(Condition done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > ms)
+            loop.quit();
+    });
+    poll.start(1);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// The item named `name` among `item` and its visual descendants.
+inline QQuickItem* find_item(QQuickItem* item, const QString& name) {
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = find_item(child, name))
+            return found;
+    return nullptr;
+}
+
+inline double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace tolvar::bench

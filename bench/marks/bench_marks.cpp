@@ -5,6 +5,7 @@
 //   (goal: under 2 ms);
 // - memory: the resident size after 10 and after 1,000 lookups of the same program (goal:
 //   within 5 %; replaced images and their labels are freed).
+#include "common/bench_support.h"
 #include "screens/image_loader/image_loader_screen.h"
 #include "shell/file_locations.h"
 #include "shell/station_window.h"
@@ -31,6 +32,8 @@ Q_IMPORT_QML_PLUGIN(TolvarPlugin)
 
 using namespace tolvar;
 
+using namespace tolvar::bench;
+
 namespace {
 
 constexpr int program = 700;
@@ -44,23 +47,6 @@ struct Failure {
 
 [[noreturn]] void die(const QString& why) {
     throw Failure{why};
-}
-
-// Runs the event loop until `done` holds or `ms` pass; false on time-out.
-template <typename Condition> bool run_until(Condition done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer poll;
-    poll.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() > ms)
-            loop.quit();
-    });
-    poll.start(1);
-    if (!done())
-        loop.exec();
-    return done();
 }
 
 int count_items(QQuickItem* item, const QString& name) {
@@ -97,11 +83,6 @@ void write_file(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         die("cannot write " + path);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 int run(int argc, char** argv) {
@@ -144,7 +125,7 @@ int run(int argc, char** argv) {
     window->resize(1600, 1000);
     window->show();
     app.generate_screen();
-    run_until([] { return false; }, 500); // start-up timers and popups
+    poll_until([] { return false; }, 500); // start-up timers and popups
     ImageLoaderScreen* screen = app.image_loader();
     screen->dismiss_popup();
     screen->set_image_name(QString::number(program));
@@ -158,7 +139,7 @@ int run(int argc, char** argv) {
         ZoomableImage* before = screen->zoomable_image();
         screen->load_image(false);
         screen->dismiss_popup();
-        if (!run_until([&] { return screen->zoomable_image() != before && drawn(); }, 5000))
+        if (!poll_until([&] { return screen->zoomable_image() != before && drawn(); }, 5000))
             die("a lookup did not draw the marks");
     };
     look_up();
@@ -179,15 +160,15 @@ int run(int argc, char** argv) {
 
     for (int i = 1; i < 10; ++i)
         look_up();
-    run_until([] { return false; }, 200);
+    poll_until([] { return false; }, 200);
     const long after_10 = resident_kib();
     for (int i = 10; i < 100; ++i)
         look_up();
-    run_until([] { return false; }, 200);
+    poll_until([] { return false; }, 200);
     const long after_100 = resident_kib();
     for (int i = 100; i < 1000; ++i)
         look_up();
-    run_until([] { return false; }, 200);
+    poll_until([] { return false; }, 200);
     const long after_1000 = resident_kib();
     // The figure after 100 tells a store that keeps growing from caches that fill once.
     std::printf("resident after 10 lookups: %ld KiB, after 100: %ld KiB, after 1000: %ld KiB "

@@ -7,6 +7,8 @@
 // time, from the start of the scene graph's sync to the end of the swap (goal: none over
 // 16 ms), and the interval since the frame before. A frame comes only when something
 // changed: a wheel notch past the zoom limits draws none, so long intervals are idle time.
+#include "common/bench_support.h"
+#include "common/frame_log.h"
 #include "screens/image_loader/image_loader_screen.h"
 #include "shell/file_locations.h"
 #include "shell/station_window.h"
@@ -38,20 +40,9 @@
 
 Q_IMPORT_QML_PLUGIN(TolvarPlugin)
 
+using namespace tolvar::bench;
+
 namespace {
-
-[[noreturn]] void fail(const QString& message) {
-    std::fprintf(stderr, "zoom_frames: %s\n", qPrintable(message));
-    std::fflush(stdout);
-    std::_Exit(1);
-}
-
-void write_file(const QString& path, const QByteArray& text) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
-        fail("cannot write " + path);
-}
 
 void write_picture(const QString& path) {
     QImage picture(6000, 4000, QImage::Format_RGB32);
@@ -81,71 +72,6 @@ QByteArray marks() {
         json += "]";
     }
     return json + "}}";
-}
-
-void run_for(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-QQuickItem* find_item(QQuickItem* item, const QString& name) {
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = find_item(child, name))
-            return found;
-    return nullptr;
-}
-
-// Every frame's sync start and swap end, on the render thread's side.
-class FrameLog {
-public:
-    explicit FrameLog(QQuickWindow* window) {
-        clock_.start();
-        QObject::connect(
-            window, &QQuickWindow::beforeSynchronizing, window,
-            [this] { sync_start_ = clock_.nsecsElapsed(); }, Qt::DirectConnection);
-        QObject::connect(
-            window, &QQuickWindow::frameSwapped, window,
-            [this] {
-                const std::lock_guard lock(mutex_);
-                frames_.push_back({sync_start_.load(), clock_.nsecsElapsed()});
-            },
-            Qt::DirectConnection);
-    }
-    struct Frame {
-        qint64 sync_start, swapped; // ns
-    };
-    std::vector<Frame> take() {
-        const std::lock_guard lock(mutex_);
-        std::vector<Frame> taken;
-        taken.swap(frames_);
-        return taken;
-    }
-
-private:
-    QElapsedTimer clock_;
-    std::atomic<qint64> sync_start_{0};
-    std::mutex mutex_;
-    std::vector<Frame> frames_;
-};
-
-struct Spread {
-    double median = 0, p99 = 0, longest = 0;
-    int over = 0;
-};
-
-Spread spread(std::vector<double> ms, double limit) {
-    Spread s;
-    if (ms.empty())
-        return s;
-    s.over = int(std::count_if(ms.begin(), ms.end(), [limit](double v) { return v > limit; }));
-    std::sort(ms.begin(), ms.end());
-    s.median = ms[ms.size() / 2];
-    s.p99 = ms[std::min(ms.size() - 1, std::size_t(double(ms.size()) * 0.99))];
-    s.longest = ms.back();
-    return s;
 }
 
 void wheel(QQuickWindow* window, QPointF at, int notches) {

@@ -3,6 +3,7 @@
 // Ready, and until the next frame after it is drawn. Meanwhile a 5 ms timer records the
 // longest gap between its ticks, the longest stall of the event loop (goal: under 50 ms).
 // A development layout of its own in a temporary folder; one warm-up lookup, then 5.
+#include "common/bench_support.h"
 #include "screens/image_loader/image_loader_screen.h"
 #include "shell/file_locations.h"
 #include "shell/station_window.h"
@@ -31,6 +32,8 @@
 Q_IMPORT_QML_PLUGIN(TolvarPlugin)
 
 using namespace tolvar;
+
+using namespace tolvar::bench;
 
 namespace {
 
@@ -62,40 +65,6 @@ bool make_picture(const QString& path, int seed) {
         painter.drawLine(0, y, 6000, y);
     painter.end();
     return image.save(path, "JPEG", 90);
-}
-
-// The item named `name` among the visual descendants of `item`.
-QQuickItem* find_item(QQuickItem* item, const QString& name) {
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = find_item(child, name))
-            return found;
-    return nullptr;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Runs the event loop until `done` holds or `ms` pass; false on time-out.
-template <typename Condition> bool run_until(Condition done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer poll;
-    poll.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() > ms)
-            loop.quit();
-    });
-    poll.start(1);
-    if (!done())
-        loop.exec();
-    return done();
 }
 
 int run(int argc, char** argv) {
@@ -170,7 +139,7 @@ int run(int argc, char** argv) {
     window->show();
     app.generate_screen();
     QQuickItem* picture = nullptr;
-    const bool ready = run_until(
+    const bool ready = poll_until(
         [&] {
             picture = find_item(window->contentItem(), "setup_picture");
             return picture && app.img_directory() && *app.img_directory() == images;
@@ -180,10 +149,10 @@ int run(int argc, char** argv) {
         die(QString("the operator screen or its settings did not come up (picture item %1, image "
                     "folder '%2')")
                 .arg(picture ? "found" : "missing", app.img_directory().value_or(QString())));
-    run_until([] { return false; }, 500); // start-up timers and popups
+    poll_until([] { return false; }, 500); // start-up timers and popups
     ImageLoaderScreen* screen = app.image_loader();
     screen->dismiss_popup();
-    run_until([] { return false; }, 100);
+    poll_until([] { return false; }, 100);
 
     // The stall monitor.
     QElapsedTimer clock;
@@ -206,14 +175,14 @@ int run(int argc, char** argv) {
     });
 
     // Idle baseline of the monitor.
-    run_until([] { return false; }, 500);
+    poll_until([] { return false; }, 500);
     const qint64 idle_gap = longest_gap;
 
     std::vector<double> to_ready, to_frame, call, stalls;
     for (int i = 0; i <= runs; ++i) {
         const QString program = QString::number(999 - i);
         const QUrl expected = QUrl::fromLocalFile(QString("%1/%2.jpg").arg(images, program));
-        run_until([] { return false; }, 100);
+        poll_until([] { return false; }, 100);
         longest_gap = 0;
         last_tick = clock.elapsed();
         frame_after_ready = false;
@@ -228,14 +197,14 @@ int run(int argc, char** argv) {
             return picture->property("source").toUrl() == expected &&
                    picture->property("status").toInt() == 1;
         };
-        if (!run_until(is_ready, 30000))
+        if (!poll_until(is_ready, 30000))
             die(QString("program %1: the picture did not become Ready (status %2, source %3)")
                     .arg(program)
                     .arg(picture->property("status").toInt())
                     .arg(picture->property("source").toUrl().toString()));
         const double ready_ms = enter.nsecsElapsed() / 1e6;
         frame_after_ready = false;
-        if (!run_until([&] { return frame_after_ready; }, 10000))
+        if (!poll_until([&] { return frame_after_ready; }, 10000))
             die("program " + program + ": no frame was drawn after the picture was Ready");
         const double frame_ms = enter.nsecsElapsed() / 1e6;
         const qint64 stall = std::max<qint64>(longest_gap, qint64(call_ms));

@@ -94,14 +94,7 @@ inside() {
 run_inside_if_asked "$@"
 
 make_station_tmp e2e-celebration
-sim=""
-cleanup() {
-  [ -z "$sim" ] || kill "$sim" 2>/dev/null || true
-  remove_station_tmp
-}
-trap cleanup EXIT
-sim=$(bash "$source_dir/scripts/start-plcsim.sh" "$binary_dir" "$tmp/layout" \
-  --log --total 10 --step-ms 400) || fail "the PLC simulator did not start"
+start_station_simulator --log --total 10 --step-ms 400
 if ! run_inside_under_xvfb; then
   echo "station output:" >&2
   cat "$tmp/station.out" "$tmp/station.err" >&2 2>/dev/null || true

@@ -144,15 +144,8 @@ case "$verdict" in
 esac
 
 make_station_tmp e2e-loop
-sim=""
-cleanup() {
-  [ -z "$sim" ] || kill "$sim" 2>/dev/null || true
-  remove_station_tmp
-}
-trap cleanup EXIT
 # Ten checkpoints 400 ms apart: a run of about 4 s, long enough to be seen running.
-sim=$(bash "$source_dir/scripts/start-plcsim.sh" "$binary_dir" "$tmp/layout" \
-  --log --total 10 --step-ms 400 "${sim_options[@]}") || fail "the PLC simulator did not start"
+start_station_simulator --log --total 10 --step-ms 400 "${sim_options[@]}"
 if ! run_inside_under_xvfb "$verdict"; then
   echo "station output:" >&2
   cat "$tmp/station.out" "$tmp/station.err" >&2 2>/dev/null || true

@@ -168,6 +168,20 @@ make_station_tmp() {
 # Removes `tmp` unless `keep` is 1.
 remove_station_tmp() { [ "$keep" = "1" ] || rm -rf "$tmp"; }
 
+# After make_station_tmp: starts the PLC simulator for the layout with ARGS (its log in
+# $tmp/layout/plcsim.log), sets `sim` to its process id, and on exit stops it and removes
+# `tmp` as remove_station_tmp does.
+start_station_simulator() {
+  sim=""
+  stop_simulator_and_tmp() {
+    [ -z "$sim" ] || kill "$sim" 2>/dev/null || true
+    remove_station_tmp
+  }
+  trap stop_simulator_and_tmp EXIT
+  sim=$(bash "$source_dir/scripts/start-plcsim.sh" "$binary_dir" "$tmp/layout" "$@") \
+    || fail "the PLC simulator did not start"
+}
+
 # Run as `run.sh --inside ARGS...` (by run_under_xvfb): runs the script's `inside ARGS...`
 # and ends the script.
 run_inside_if_asked() {
