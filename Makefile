@@ -25,7 +25,7 @@ demo: build
 	bash scripts/demo.sh $(BUILD_DIR) $(DEMO_ARGS)
 
 bench: build
-	bash scripts/bench.sh $(BUILD_DIR)
+	bash scripts/bench.sh $(BUILD_DIR) $(BENCH_ARGS)
 
 # qmllint over the layouts and clang-tidy over the C++ (scripts/lint-cpp.sh): both run,
 # so that one report shows every finding; either one's findings fail the target.
