@@ -13,12 +13,16 @@ export TOLVAR_SOURCE_DIR=$root TOLVAR_BINARY_DIR=$build
 failed=0
 ran=0
 rows=$(mktemp)
-trap 'rm -f "$rows"' EXIT
+log=$(mktemp)
+trap 'rm -f "$rows" "$log"' EXIT
 
 header() { printf '\n==== %s ====\n' "$1"; }
 
 # Shows a benchmark's output as it comes and keeps its table rows.
-keep_rows() { tee >(grep --line-buffered $'^@row\t' | cut -f2- >>"$rows"); }
+keep_rows() {
+  tee "$log"
+  grep $'^@row\t' "$log" | cut -f2- >>"$rows"
+}
 
 while IFS= read -r program; do
   header "$(basename "$program")"
@@ -36,7 +40,6 @@ for script in "$root"/bench/*/run.sh; do
   status=${PIPESTATUS[0]}
   [ "$status" = 0 ] || { echo "(ended with status $status)"; failed=$((failed + 1)); }
 done
-sleep 0.2 # the row filters end after their benchmark
 
 echo
 echo "$ran benchmarks run, $failed failed"
