@@ -2,8 +2,13 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# In CI (the CI variable set, as CI services do) every compiler warning of the project's
+# own code is an error, as the `ci` preset has it.
+ifdef CI
+CMAKE_FLAGS += -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+endif
 
-.PHONY: all deps configure build test demo bench format lint clean
+.PHONY: all deps configure build test demo bench format lint clean package
 
 all: build
 
@@ -20,6 +25,10 @@ build: configure
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600 -j $(JOBS)
+
+# The Debian package of the installed build (CPack, cmake/Package.cmake) in $(BUILD_DIR).
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 demo: build
 	bash scripts/demo.sh $(BUILD_DIR) $(DEMO_ARGS)

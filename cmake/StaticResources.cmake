@@ -1,6 +1,11 @@
-# static/noto.ttf comes from Debian's Noto Sans CJK; icon.ico is kept in the repository.
-set(TOLVAR_NOTO_SOURCE /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc)
-set(TOLVAR_MDI_SOURCE /usr/share/fonts/truetype/materialdesignicons-webfont/materialdesignicons-webfont.ttf)
+# static/noto.ttf comes from Debian's Noto Sans CJK, static/materialdesignicons.ttf from
+# Debian's Material Design Icons (elsewhere: the same files, named with these variables);
+# icon.ico is kept in the repository, and tolvar.png, the same picture as PNG, for the menus.
+set(TOLVAR_NOTO_SOURCE /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc
+    CACHE FILEPATH "Noto Sans CJK font file, copied to static/noto.ttf")
+set(TOLVAR_MDI_SOURCE
+    /usr/share/fonts/truetype/materialdesignicons-webfont/materialdesignicons-webfont.ttf
+    CACHE FILEPATH "Material Design Icons font file, copied to static/materialdesignicons.ttf")
 set(TOLVAR_STATIC_OUT ${CMAKE_BINARY_DIR}/static)
 add_custom_command(
   OUTPUT ${TOLVAR_STATIC_OUT}/noto.ttf ${TOLVAR_STATIC_OUT}/icon.ico ${TOLVAR_STATIC_OUT}/materialdesignicons.ttf

@@ -27,8 +27,15 @@ foreach(source ${TOLVAR_CORE_SOURCES})
 endforeach()
 list(REMOVE_DUPLICATES header_dirs)
 target_include_directories(tolvar_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
+# The version has one source, project(VERSION): src/shell/version.h reads it from here.
+target_compile_definitions(tolvar_core PUBLIC TOLVAR_VERSION="${PROJECT_VERSION}")
 target_include_directories(tolvar_core PRIVATE ${header_dirs})
 target_link_libraries(tolvar_core PUBLIC
   Qt6::Core Qt6::Gui Qt6::Quick Qt6::QuickControls2
   PkgConfig::LIBZIP PkgConfig::QRCODEGEN pugixml::pugixml nlohmann_json::nlohmann_json
   Threads::Threads)
+if(WIN32)
+  # DbgHelp names the crash report's frames; the shell and COM give the roaming folder;
+  # Winsock carries the PLC link.
+  target_link_libraries(tolvar_core PUBLIC dbghelp shell32 ole32 uuid ws2_32 mswsock)
+endif()

@@ -15,7 +15,7 @@ PACKAGES=(
   libasio-dev libzip-dev libpugixml-dev libqrcodegencpp-dev nlohmann-json3-dev
   libbenchmark-dev
   fonts-materialdesignicons-webfont fonts-noto-cjk
-  xvfb xauth xdotool zbar-tools imagemagick x11-utils procps
+  xvfb xauth xdotool zbar-tools imagemagick x11-utils procps desktop-file-utils
   dbus-daemon dbus-bin at-spi2-core gir1.2-atspi-2.0 python3-gi
   python3 python3-openpyxl python3-pil
 )

@@ -10,10 +10,13 @@
 #include "shell/station_window.h"
 #include "shell/stop_signals.h"
 #include "shell/tolvar.h"
+#include "shell/version.h"
 
 #include <QQmlApplicationEngine>
 #include <QScreen>
 #include <QtQml/qqmlextensionplugin.h>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 
 Q_IMPORT_QML_PLUGIN(TolvarPlugin)
@@ -39,6 +42,11 @@ int run_station() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Asked by installers and packages; answered while a station runs, too.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("Tolvar %s\n", station_version);
+        return 0;
+    }
     InstanceGuard guard;
     if (!guard.acquire()) {
         diag(QStringLiteral("App is already running"));

@@ -39,8 +39,12 @@ def pixel(px, py):
 def indigo(rgb):
     return all(abs(a - b) <= 8 for a, b in zip(rgb, (0x3F, 0x51, 0xB5)))
 
+# The window title is "Tolvar_v" and the version that the station tells.
+title = "Tolvar_v" + subprocess.run([station, "--version"], capture_output=True,
+                                    text=True).stdout.split()[1]
+
 def find_window():
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Tolvar_v1.7"],
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
                          capture_output=True, text=True).stdout.split()
     return int(out[0]) if out else None
 

@@ -17,6 +17,8 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
+#elif defined(_WIN32)
+#include "shell/windows/stack_trace.h"
 #endif
 
 namespace tolvar {
@@ -52,6 +54,12 @@ QString frames_text() {
     }
     std::free(symbols);
     return out;
+}
+#elif defined(_WIN32)
+QString frames_text() {
+    const ThrownFrames& thrown = last_thrown_frames();
+    return QStringLiteral("Traceback (most recent call first):\n") +
+           QString::fromStdString(windows::describe_frames(thrown.frames, thrown.count));
 }
 #else
 QString frames_text() {

@@ -8,6 +8,10 @@
 #include <QMutexLocker>
 #include <QProcessEnvironment>
 
+#if defined(Q_OS_WIN)
+#include "shell/windows/app_data.h"
+#endif
+
 namespace tolvar {
 namespace {
 
@@ -17,8 +21,7 @@ int development_layout = -1; // -1: not decided yet
 
 QString per_user_folder() {
 #if defined(Q_OS_WIN)
-    const QString base = qEnvironmentVariable("APPDATA");
-    return QDir(base).filePath(QStringLiteral("Brenvik/Tolvar"));
+    return QDir::fromNativeSeparators(QString::fromStdWString(windows::per_user_data_folder()));
 #elif defined(Q_OS_MACOS)
     return QDir::home().filePath(QStringLiteral("Library/Application Support/Brenvik/Tolvar"));
 #else

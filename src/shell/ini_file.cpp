@@ -9,9 +9,9 @@
 #include <cerrno>
 
 #if defined(Q_OS_WIN)
-#include <io.h>
+#include "shell/windows/replace_file.h"
+
 #include <string>
-#include <windows.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -185,21 +185,11 @@ bool failed_write(QString* error, const QString& path, const QString& why) {
 // The new content goes to a file beside the old one, which then replaces it with
 // write-through: the call returns once the rename is on the disk.
 bool replace_file(const QString& path, const QByteArray& bytes, QString* error) {
-    QFile next(path + QStringLiteral(".new"));
-    if (!next.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return failed_write(error, path, next.errorString());
-    const bool written = next.write(bytes) == bytes.size() && next.flush() &&
-                         FlushFileBuffers(HANDLE(_get_osfhandle(next.handle())));
-    next.close();
-    const std::wstring from = QDir::toNativeSeparators(next.fileName()).toStdWString();
-    const std::wstring to = QDir::toNativeSeparators(path).toStdWString();
-    if (!written || !MoveFileExW(from.c_str(), to.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const QString why = written ? qt_error_string(int(GetLastError())) : next.errorString();
-        next.remove();
-        return failed_write(error, path, why);
-    }
-    return true;
+    std::wstring why;
+    if (windows::replace_file_durably(QDir::toNativeSeparators(path).toStdWString(),
+                                      bytes.toStdString(), &why))
+        return true;
+    return failed_write(error, path, QString::fromStdWString(why));
 }
 
 #else

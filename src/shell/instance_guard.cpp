@@ -2,9 +2,7 @@
 
 #include "shell/file_locations.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -15,21 +13,13 @@ namespace tolvar {
 #if defined(_WIN32)
 
 bool InstanceGuard::acquire() {
-    handle_ = CreateMutexW(nullptr, TRUE, L"my_unique_app_mutex");
-    if (handle_ && GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(handle_);
-        handle_ = nullptr;
-        return false;
-    }
-    return true;
+    mutex_ = windows::acquire_named_mutex(L"my_unique_app_mutex");
+    // A mutex that cannot be made at all does not keep the operator from working.
+    return mutex_.outcome != windows::MutexOutcome::held_elsewhere;
 }
 
 void InstanceGuard::release() {
-    if (handle_) {
-        ReleaseMutex(handle_);
-        CloseHandle(handle_);
-        handle_ = nullptr;
-    }
+    windows::release_named_mutex(mutex_);
 }
 
 #else

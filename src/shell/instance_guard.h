@@ -3,6 +3,10 @@
 // per-user data folder elsewhere. The guard is held until release() or destruction.
 #include <QString>
 
+#if defined(_WIN32)
+#include "shell/windows/named_mutex.h"
+#endif
+
 namespace tolvar {
 
 class InstanceGuard {
@@ -18,7 +22,7 @@ public:
 
 private:
 #if defined(_WIN32)
-    void* handle_ = nullptr;
+    windows::NamedMutex mutex_;
 #else
     int fd_ = -1;
 #endif

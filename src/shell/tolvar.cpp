@@ -9,6 +9,7 @@
 #include "shell/ini_file.h"
 #include "shell/language_table.h"
 #include "shell/product_catalogue.h"
+#include "shell/version.h"
 #include "shell/view_guard.h"
 
 #include <QDateTime>
@@ -62,6 +63,10 @@ Tolvar* Tolvar::instance() {
 Tolvar* Tolvar::create(QQmlEngine*, QJSEngine*) {
     QQmlEngine::setObjectOwnership(running_instance, QQmlEngine::CppOwnership);
     return running_instance;
+}
+
+QString Tolvar::title() const {
+    return QStringLiteral("Tolvar_v") + QLatin1String(station_version);
 }
 
 QString Tolvar::icon_font() const {

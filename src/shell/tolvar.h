@@ -54,7 +54,8 @@ public:
     static Tolvar* create(QQmlEngine*, QJSEngine*);
 
     QString f() const { return f_; }
-    QString title() const { return QStringLiteral("Tolvar_v1.7"); }
+    // "Tolvar_v" and the version.
+    QString title() const;
     QString icon() const { return icon_; }
     // The Material Design Icons font of the resource folder.
     QString icon_font() const;

@@ -57,20 +57,9 @@ bool blank(const QByteArray& bytes) {
 
 } // namespace
 
-LineEnds platform_line_ends() {
-#ifdef Q_OS_WIN
-    return LineEnds::crlf;
-#else
-    return LineEnds::lf;
-#endif
-}
-
 QByteArray serialize_marks(const Json& marks, LineEnds ends) {
-    QByteArray text = QByteArray::fromStdString(marks.dump(4, ' ', true));
     // Strings never hold a raw line end (JSON escapes it), so every one is the layout's.
-    if (ends == LineEnds::crlf)
-        text.replace("\n", "\r\n");
-    return text;
+    return QByteArray::fromStdString(with_line_ends(marks.dump(4, ' ', true), ends));
 }
 
 MarksFailure MarksFile::unreadable(const QString& reason) const {

@@ -4,6 +4,8 @@
 // every use and written whole, atomically, after every change; nothing of it is kept
 // between operations. A file that cannot be read as such an object is never written over,
 // and members this station does not understand are written back as they were. UI thread.
+#include "shell/line_ends.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -37,9 +39,6 @@ struct MarksFailure {
 // The change to the file that a failure stopped.
 enum class MarksChange { save, remove };
 
-enum class LineEnds { lf, crlf };
-// The platform's text line ends: CR LF on Windows, LF elsewhere.
-LineEnds platform_line_ends();
 // The file's text: 4 spaces a level, ASCII only (\u escapes), no line end after the last
 // brace.
 QByteArray serialize_marks(const nlohmann::ordered_json& marks, LineEnds ends);

@@ -92,7 +92,11 @@ PY
 }
 
 # Lists the station windows on the display, one id a line (none: nothing, status 0).
-station_windows() { xdotool search --name 'Tolvar_v1.7' 2>/dev/null || true; }
+# The title is "Tolvar_v" and the version, which the station itself tells.
+station_windows() {
+  [ -n "${station_title:-}" ] || station_title=Tolvar_v$("$station" --version | sed -n 's/^Tolvar //p')
+  xdotool search --name "^${station_title//./\\.}\$" 2>/dev/null || true
+}
 
 # True once a station window is on the display; sets `window` to the first.
 find_window() { window=$(station_windows | head -n1); [ -n "$window" ]; }
