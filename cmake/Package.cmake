@@ -1,26 +1,33 @@
 # `make package`: a Debian package of the installed build, made by CPack from the install
 # rules of cmake/Install.cmake. Its version is project(VERSION); its library dependencies
-# come from dpkg-shlibdeps; what shlibdeps cannot see (QML modules, the platform plugin,
-# the fonts that static/ links to) is listed here.
+# come from dpkg-shlibdeps; what shlibdeps cannot see (the QML modules that the layouts
+# and Qt's own dialogs import, the fonts that static/ links to) is listed here.
 set(TOLVAR_PACKAGE_MAINTAINER "Brenvik line engineering <tolvar@brenvik.example>"
     CACHE STRING "Maintainer field of the packages")
 
 if(UNIX AND NOT APPLE)
-  # Debian wants a copyright file and a compressed changelog in the package's doc folder;
-  # gzip -n keeps the build time out of the archive.
-  set(doc_dir share/doc/tolvar)
+  # Debian wants a copyright file and a compressed changelog in the package's doc folder,
+  # and compressed manual pages; gzip -n keeps the build time out of the archives.
+  set(packaging ${CMAKE_BINARY_DIR}/packaging)
   string(TIMESTAMP TOLVAR_CHANGELOG_DATE "%a, %d %b %Y 00:00:00 +0000" UTC)
-  configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog
-                 @ONLY)
-  add_custom_command(
-    OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
-    COMMAND gzip -9nf -k ${CMAKE_BINARY_DIR}/packaging/changelog
-    DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog
-    COMMENT "Compressing the package changelog")
-  add_custom_target(tolvar_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
-  install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${doc_dir})
-  install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${doc_dir}
-          RENAME changelog.gz)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${packaging}/changelog @ONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/tolvar.1 ${packaging}/tolvar.1 COPYONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/tolvar-plcsim.1 ${packaging}/tolvar-plcsim.1
+                 COPYONLY)
+  set(compressed)
+  foreach(name changelog tolvar.1 tolvar-plcsim.1)
+    add_custom_command(
+      OUTPUT ${packaging}/${name}.gz
+      COMMAND gzip -9nfk ${packaging}/${name}
+      DEPENDS ${packaging}/${name}
+      COMMENT "Compressing ${name} for the package")
+    list(APPEND compressed ${packaging}/${name}.gz)
+  endforeach()
+  add_custom_target(tolvar_package_docs ALL DEPENDS ${compressed})
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${packaging}/changelog.gz
+          DESTINATION share/doc/tolvar)
+  install(FILES ${packaging}/tolvar.1.gz ${packaging}/tolvar-plcsim.1.gz
+          DESTINATION share/man/man1)
 endif()
 
 set(CPACK_PACKAGE_NAME tolvar)
@@ -59,18 +66,17 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The extended description; CPack puts the summary above it and indents each line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "operator station for a MELSEC iQ-R production line
- Tolvar shows the setup image, QR code and catalogue line of the product whose
- program number the operator types or scans, has the PLC call and start that
- machine program over the MC protocol (4E frame) and follows the run once a
- second. The package also holds tolvar-plcsim, a PLC simulator for trying the
- station without a machine.")
+    "Tolvar shows the setup image, QR code and catalogue line of the product whose
+program number the operator types or scans, has the PLC call and start that
+machine program over the MC protocol (4E frame) and follows the run once a
+second. The package also holds tolvar-plcsim, a PLC simulator for trying the
+station without a machine.")
 set(tolvar_runtime_packages
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
     qml6-module-qtquick-dialogs qml6-module-qtquick-window qml6-module-qtquick-templates
-    qml6-module-qtqml-workerscript qml6-module-qtqml
-    qt6-qpa-plugins)
+    qml6-module-qtqml-workerscript qml6-module-qtqml qml6-module-qt-labs-folderlistmodel)
 if(TOLVAR_LINK_SYSTEM_FONTS)
   list(APPEND tolvar_runtime_packages fonts-noto-cjk fonts-materialdesignicons-webfont)
 endif()

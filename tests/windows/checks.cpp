@@ -105,8 +105,8 @@ void app_data_checks() {
         const std::string label =
             row.appdata ? "APPDATA=\"" + narrow(row.appdata) + "\"" : std::string("no APPDATA");
         if (!row.expected.empty()) {
-            check(folder == row.expected, label + " gives " + narrow(row.expected) + " (got " +
-                                              narrow(folder) + ")");
+            check(folder == row.expected,
+                  label + " gives " + narrow(row.expected) + " (got " + narrow(folder) + ")");
             continue;
         }
         const std::wstring tail = L"\\Brenvik\\Tolvar";
@@ -161,8 +161,8 @@ void crlf_file_checks() {
     const std::wstring missing = folder + L"\\no-config\\config.ini";
     why.clear();
     const bool refused = !windows::replace_file_durably(missing, text, &why);
-    check(refused && !why.empty(), "a file in a missing folder fails with a reason (" +
-                                       narrow(why) + ")");
+    check(refused && !why.empty(),
+          "a file in a missing folder fails with a reason (" + narrow(why) + ")");
     check(!exists(missing), "and nothing is made there");
 
     const std::wstring folder_in_the_way = folder + L"\\config.ini";

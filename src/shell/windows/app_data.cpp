@@ -1,7 +1,9 @@
 #include "shell/windows/app_data.h"
 
 #if defined(_WIN32)
+// The shell's headers need windows.h before them.
 #include <windows.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
 

@@ -1,10 +1,11 @@
 #include "shell/windows/stack_trace.h"
 
 #if defined(_WIN32)
-// clang-format off: dbghelp.h needs windows.h first.
+// dbghelp.h needs windows.h before it.
 #include <windows.h>
+
 #include <dbghelp.h>
-// clang-format on
+
 #include <cstdio>
 
 namespace tolvar::windows {

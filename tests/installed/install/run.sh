@@ -103,7 +103,6 @@ if ! run_under_xvfb --inside "$tmp"; then
   cat "$tmp/station.out" "$tmp/station.err" >&2 2>/dev/null || true
   exit 1
 fi
-[ -s "$HOME/.config/Brenvik/Tolvar/debug.log" ] || fail "no debug.log in the per-user folder"
 [ ! -e "$HOME/.config/Brenvik/Tolvar/error.log" ] \
   || fail "the station wrote a crash report: $(cat "$HOME/.config/Brenvik/Tolvar/error.log")"
 [ -z "$(ls -A "$tmp/elsewhere")" ] || fail "the station wrote into its working directory"

@@ -56,13 +56,15 @@ cat >"$tmp/expected" <<'LIST'
 ./usr/share/doc/tolvar/changelog.gz
 ./usr/share/doc/tolvar/copyright
 ./usr/share/icons/hicolor/64x64/apps/tolvar.png
+./usr/share/man/man1/tolvar-plcsim.1.gz
+./usr/share/man/man1/tolvar.1.gz
 LIST
 diff "$tmp/expected" "$tmp/files" >"$tmp/files.diff" \
   || fail "the package's files differ from the expected list (< expected, > package): $(cat "$tmp/files.diff")"
 echo "file list as expected"
 
 # lintian: no errors; what it warns about is printed for the record.
-lintian --fail-on error --no-tag-display-limit "$deb" >"$tmp/lintian.log" 2>&1 || status=$?
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1 || status=$?
 cat "$tmp/lintian.log"
 [ "${status:-0}" = "0" ] || fail "lintian reports errors"
 echo "lintian: no errors"
