@@ -41,7 +41,7 @@ if(WIN32)
   # %APPDATA%\Brenvik\Tolvar\config, which the station reads and never creates
   # (docs/windows.md says why NSIS and not WiX).
   set(CPACK_GENERATOR NSIS)
-  set(CPACK_PACKAGE_INSTALL_DIRECTORY "Brenvik\\Tolvar")
+  set(CPACK_PACKAGE_INSTALL_DIRECTORY "Brenvik\\\\Tolvar")
   set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
   set(CPACK_NSIS_DISPLAY_NAME "Tolvar ${PROJECT_VERSION}")
   set(CPACK_NSIS_MUI_ICON ${CMAKE_SOURCE_DIR}/static/icon.ico)
@@ -49,9 +49,13 @@ if(WIN32)
   set(CPACK_NSIS_INSTALLED_ICON_NAME tolvar.exe)
   set(CPACK_PACKAGE_EXECUTABLES tolvar Tolvar)
   set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+  # $APPDATA is the all-users folder in an all-users install: switched to the user's for
+  # the one folder, then back to the context CPack's template chose. (Backslashes twice
+  # escaped: CPack writes these values into its own CMake file as they are.)
   set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
     SetShellVarContext current
-    CreateDirectory '$APPDATA\\Brenvik\\Tolvar\\config'
+    CreateDirectory '$APPDATA\\\\Brenvik\\\\Tolvar\\\\config'
+    StrCmp $SV_ALLUSERS 'AllUsers' 0 +2
     SetShellVarContext all")
   include(CPack)
   return()
