@@ -50,6 +50,13 @@ Item {
             }
             TitleBarSettings {}
             IconButton {
+                objectName: "btn_history"
+                icon_name: "history"
+                accessible_name: StationTexts.text("history", Tolvar.lang)
+                focusPolicy: Qt.NoFocus
+                onClicked: root.screen.run_history.open_view()
+            }
+            IconButton {
                 objectName: "btn_lines"
                 icon_name: "format-list-bulleted"
                 accessible_name: StationTexts.text("browse_lines", Tolvar.lang)
@@ -238,6 +245,18 @@ Item {
             }
 
             Item { Layout.fillHeight: true }
+        }
+    }
+
+    // Built at each opening; the keyboard goes back to the program entry at its closing.
+    Loader {
+        active: root.screen.run_history.view_open
+        sourceComponent: HistoryView {
+            room: root.screen.run_history
+            onClosed: {
+                room.close_view()
+                imageName.forceActiveFocus()
+            }
         }
     }
 
