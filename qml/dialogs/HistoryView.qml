@@ -21,6 +21,8 @@ Popup {
     focus: true
     closePolicy: Popup.NoAutoClose
     padding: Theme.margin
+    // Nothing of the operator screen shows through: the view is read from a distance.
+    background: Rectangle { color: view.Material.backgroundColor }
     Component.onCompleted: open()
 
     function text(key) { return StationTexts.text(key, view.lang) }
@@ -101,10 +103,23 @@ Popup {
             }
         }
 
-        Label {
-            text: view.text("history_per_hour") + "   ■ OK   ■ NG"
-            font.pixelSize: Theme.productFont
-            Accessible.name: view.text("history_per_hour")
+        RowLayout {
+            spacing: Theme.spacing
+            Label {
+                text: view.text("history_per_hour")
+                font.pixelSize: Theme.productFont
+                Accessible.name: text
+            }
+            // The legend: the bars' colours.
+            Repeater {
+                model: [["OK", "green"], ["NG", "red"]]
+                RowLayout {
+                    required property var modelData
+                    Layout.leftMargin: Theme.margin
+                    Rectangle { width: 16; height: 16; color: modelData[1] }
+                    Label { text: modelData[0]; font.pixelSize: Theme.productFont }
+                }
+            }
         }
         HourChart {
             objectName: "history_runs_chart"

@@ -30,25 +30,12 @@ void HistoryRoom::state_applied(RunState state) {
         {state, sources_.program(), sources_.passed(), QDateTime::currentDateTimeUtc()});
     if (!run)
         return;
-    fill_product(*run);
-    writer_->record(std::move(*run));
+    const auto& products = app_->products();
+    writer_->record(std::move(*run), products ? *products : ProductList());
 }
 
 void HistoryRoom::flush() {
     writer_->flush();
-}
-
-void HistoryRoom::fill_product(RunRecord& run) const {
-    const auto& products = app_->products();
-    if (!products)
-        return;
-    const QString program = QString::number(run.program);
-    const auto it = std::find_if(products->begin(), products->end(),
-                                 [&](const ProductRecord& r) { return r.program == program; });
-    if (it == products->end())
-        return;
-    run.product_name = it->name;
-    run.line = it->line;
 }
 
 void HistoryRoom::open_view() {

@@ -58,8 +58,6 @@ signals:
     void view_changed();
 
 private:
-    void fill_product(RunRecord& run) const;
-
     Tolvar* app_;
     Sources sources_;
     RunRecorder recorder_;

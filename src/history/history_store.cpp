@@ -91,17 +91,19 @@ bool HistoryStore::open(const QString& path, bool read_only) {
 // or comes from a newer station is left as it is.
 bool HistoryStore::prepare_schema(bool read_only) {
     QSqlQuery q(QSqlDatabase::database(connection_, false));
-    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next())
-        return fail(q.lastError().text());
-    if (q.value(0).toString() != QLatin1String("ok"))
-        return fail(QStringLiteral("the file is damaged: %1").arg(q.value(0).toString()));
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
         return fail(q.lastError().text());
     const int version = q.value(0).toInt();
     if (version > schema_version)
         return fail(QStringLiteral("written by a newer station (format %1)").arg(version));
+    // A reader meets damage in its queries; the writer looks at the whole file first (it
+    // takes a few tens of milliseconds on a year of runs, on the writer's thread).
     if (read_only)
         return true;
+    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next())
+        return fail(q.lastError().text());
+    if (q.value(0).toString() != QLatin1String("ok"))
+        return fail(QStringLiteral("the file is damaged: %1").arg(q.value(0).toString()));
     const char* const statements[] = {
         "PRAGMA journal_mode=WAL",
         // Every commit reaches the disk before it counts: a run stored is a run kept.
@@ -180,29 +182,29 @@ QList<HourOfRuns> HistoryStore::hours_of(QDate day) {
     QList<HourOfRuns> hours(24);
     for (int h = 0; h < 24; ++h)
         hours[h].hour = h;
-    const QDateTime from = day.startOfDay();
-    const QDateTime to = day.addDays(1).startOfDay();
-    QList<qint64> total_ms(24, 0);
     if (!open_)
         return hours;
+    // Summed by SQLite over the index, an hour at a time: the hours' limits come from the
+    // local time zone, so a day on which daylight saving time changes is counted right.
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT started_at, duration_ms, result FROM runs"
+    q.prepare(QStringLiteral("SELECT COUNT(*), TOTAL(result = 'OK'), TOTAL(duration_ms) FROM runs"
                              " WHERE started_at >= ? AND started_at < ?"));
-    q.addBindValue(from.toMSecsSinceEpoch());
-    q.addBindValue(to.toMSecsSinceEpoch());
-    if (!q.exec()) {
-        fail(q.lastError().text());
-        return hours;
+    for (int h = 0; h < 24; ++h) {
+        const QDateTime from(day, QTime(h, 0));
+        const QDateTime to = h == 23 ? day.addDays(1).startOfDay() : QDateTime(day, QTime(h + 1, 0));
+        q.addBindValue(from.toMSecsSinceEpoch());
+        q.addBindValue(to.toMSecsSinceEpoch());
+        if (!q.exec() || !q.next()) {
+            fail(q.lastError().text());
+            return hours;
+        }
+        const int runs = q.value(0).toInt();
+        hours[h].ok = int(q.value(1).toLongLong());
+        hours[h].ng = runs - hours[h].ok;
+        hours[h].mean_cycle_ms = runs ? qint64(q.value(2).toDouble()) / runs : 0;
+        q.finish();
     }
-    while (q.next()) {
-        const int h = QDateTime::fromMSecsSinceEpoch(q.value(0).toLongLong()).time().hour();
-        (q.value(2).toString() == QLatin1String("OK") ? hours[h].ok : hours[h].ng) += 1;
-        total_ms[h] += q.value(1).toLongLong();
-    }
-    for (int h = 0; h < 24; ++h)
-        if (const int n = hours[h].ok + hours[h].ng)
-            hours[h].mean_cycle_ms = total_ms[h] / n;
     return hours;
 }
 

@@ -2,7 +2,22 @@
 
 #include "history/history_store.h"
 
+#include <algorithm>
+
 namespace tolvar {
+namespace {
+
+void fill_product(RunRecord& run, const ProductList& catalogue) {
+    const QString program = QString::number(run.program);
+    const auto it = std::find_if(catalogue.begin(), catalogue.end(),
+                                 [&](const ProductRecord& r) { return r.program == program; });
+    if (it == catalogue.end())
+        return;
+    run.product_name = it->name;
+    run.line = it->line;
+}
+
+} // namespace
 
 HistoryWriter::HistoryWriter(QString path, std::function<void(const QString&)> report)
     : path_(std::move(path))
@@ -14,10 +29,10 @@ HistoryWriter::~HistoryWriter() {
     thread_.join();
 }
 
-void HistoryWriter::record(RunRecord run) {
+void HistoryWriter::record(RunRecord run, ProductList catalogue) {
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(run));
+        queue_.emplace_back(std::move(run), std::move(catalogue));
     }
     wake_.notify_one();
 }
@@ -36,10 +51,11 @@ void HistoryWriter::serve(std::stop_token stop) {
         wake_.wait(lock, stop, [this] { return !queue_.empty(); });
         if (queue_.empty()) // asked to stop with nothing left to store
             break;
-        RunRecord run = std::move(queue_.front());
+        auto [run, catalogue] = std::move(queue_.front());
         queue_.pop_front();
         busy_ = true;
         lock.unlock();
+        fill_product(run, catalogue);
         if (!tried) {
             tried = true;
             if (!store.open(path_))

@@ -3,6 +3,7 @@
 // over: a commit waits for the disk. Runs handed over before the writer is destroyed are
 // all stored before the destructor returns.
 #include "history/run_record.h"
+#include "shell/product_record.h"
 
 #include <QString>
 #include <condition_variable>
@@ -21,8 +22,10 @@ public:
     HistoryWriter(const HistoryWriter&) = delete;
     HistoryWriter& operator=(const HistoryWriter&) = delete;
 
-    // Any thread; returns at once.
-    void record(RunRecord run);
+    // Any thread; returns at once. The run's product name and line are taken from
+    // `catalogue` on the writer's thread (a copy of the catalogue shares its records), so
+    // that a large catalogue costs the caller nothing.
+    void record(RunRecord run, ProductList catalogue = {});
     // Any thread: waits until every run handed over so far has been dealt with.
     void flush();
 
@@ -34,7 +37,7 @@ private:
     std::mutex mutex_;
     std::condition_variable_any wake_;
     std::condition_variable drained_;
-    std::deque<RunRecord> queue_;
+    std::deque<std::pair<RunRecord, ProductList>> queue_;
     bool busy_ = false;
     std::jthread thread_;
 };
