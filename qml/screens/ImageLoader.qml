@@ -250,13 +250,17 @@ Item {
 
     // Built at each opening; the keyboard goes back to the program entry at its closing.
     Loader {
+        id: history
         active: root.screen.run_history.view_open
         sourceComponent: HistoryView {
-            room: root.screen.run_history
-            onClosed: {
-                room.close_view()
-                imageName.forceActiveFocus()
-            }
+            room: Tolvar.image_loader.run_history
+        }
+    }
+    Connections {
+        target: history.item
+        function onClosed() {
+            root.screen.run_history.close_view()
+            imageName.forceActiveFocus()
         }
     }
 

@@ -59,7 +59,7 @@ std::optional<QDateTime> parse_since(const QString& text) {
 }
 
 ExportResult export_history(const QString& database, const QString& csv,
-                            std::optional<QDateTime> since) {
+                            const std::optional<QDateTime>& since) {
     if (!QFileInfo(database).isFile())
         return {false, 0, QStringLiteral("No run history at %1").arg(database)};
     HistoryStore store;

@@ -31,6 +31,6 @@ struct ExportResult {
 // Writes the runs of the database at `database` started at or after `since` to `csv`;
 // the file is replaced whole or not at all. The database is only read.
 ExportResult export_history(const QString& database, const QString& csv,
-                            std::optional<QDateTime> since);
+                            const std::optional<QDateTime>& since);
 
 } // namespace tolvar

@@ -4,6 +4,7 @@
 #include "history/history_writer.h"
 #include "shell/diagnostics.h"
 #include "shell/file_locations.h"
+#include "shell/station_texts.h"
 #include "shell/tolvar.h"
 
 #include <QFileInfo>
@@ -42,8 +43,6 @@ void HistoryRoom::open_view() {
     HistoryStore store;
     runs_.clear();
     hours_.clear();
-    busiest_hour_runs_ = 0;
-    longest_cycle_ = 0;
     error_.clear();
     if (store.open(history_path(), true)) {
         for (const RunRecord& run : store.latest(listed_runs))
@@ -58,15 +57,43 @@ void HistoryRoom::open_view() {
         error_ = store.error();
         diag(QStringLiteral("Run history %1 could not be read: %2").arg(history_path(), error_));
     }
-    // Without a database the day's chart shows 24 empty hours.
-    for (const HourOfRuns& h : store.hours_of(QDate::currentDate())) {
-        const double cycle = double(h.mean_cycle_ms) / 1000.0;
-        hours_ << QVariantMap{{"hour", h.hour}, {"ok", h.ok}, {"ng", h.ng}, {"cycle", cycle}};
-        busiest_hour_runs_ = std::max(busiest_hour_runs_, h.ok + h.ng);
-        longest_cycle_ = std::max(longest_cycle_, cycle);
-    }
+    // Without a database the day's charts show 24 empty hours.
+    const QList<HourOfRuns> hours = store.hours_of(QDate::currentDate());
+    for (const HourOfRuns& h : hours)
+        hours_ << QVariantMap{{"hour", h.hour},
+                              {"ok", h.ok},
+                              {"ng", h.ng},
+                              {"cycle", double(h.mean_cycle_ms) / 1000.0}};
+    make_charts(hours);
     view_open_ = true;
     emit view_changed();
+}
+
+void HistoryRoom::make_charts(const QList<HourOfRuns>& hours) {
+    const QString cycle_text = StationTexts().text(QStringLiteral("history_cycle"), app_->lang());
+    QVariantList run_parts, cycle_parts;
+    QStringList run_labels, run_names, cycle_labels, cycle_names;
+    int busiest = 0;
+    double longest = 0;
+    for (const HourOfRuns& h : hours) {
+        const QString hour = QStringLiteral("%1:00").arg(h.hour, 2, 10, QLatin1Char('0'));
+        const int runs = h.ok + h.ng;
+        const double cycle = double(h.mean_cycle_ms) / 1000.0;
+        busiest = std::max(busiest, runs);
+        longest = std::max(longest, cycle);
+        run_parts << QVariant(QVariantList{h.ok, h.ng});
+        run_labels << (runs ? QString::number(runs) : QString());
+        run_names << QStringLiteral("%1 %2 OK, %3 NG").arg(hour).arg(h.ok).arg(h.ng);
+        cycle_parts << QVariant(QVariantList{cycle, 0});
+        cycle_labels << (runs ? QString::number(cycle, 'f', 0) : QString());
+        cycle_names << QStringLiteral("%1 %2 %3 s").arg(hour, cycle_text).arg(cycle, 0, 'f', 1);
+    }
+    runs_chart_ = {
+        {"parts", run_parts}, {"full", busiest}, {"labels", run_labels}, {"names", run_names}};
+    cycle_chart_ = {{"parts", cycle_parts},
+                    {"full", longest},
+                    {"labels", cycle_labels},
+                    {"names", cycle_names}};
 }
 
 void HistoryRoom::close_view() {

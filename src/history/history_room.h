@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 namespace tolvar {
 
 class HistoryWriter;
+struct HourOfRuns;
 class Tolvar;
 
 class HistoryRoom : public QObject {
@@ -25,8 +27,10 @@ class HistoryRoom : public QObject {
     Q_PROPERTY(QVariantList runs READ runs NOTIFY view_changed)
     // {"hour", "ok", "ng", "cycle"} per hour of the current day (cycle in seconds).
     Q_PROPERTY(QVariantList hours READ hours NOTIFY view_changed)
-    Q_PROPERTY(int busiest_hour_runs READ busiest_hour_runs NOTIFY view_changed)
-    Q_PROPERTY(double longest_cycle READ longest_cycle NOTIFY view_changed)
+    // The day's two charts: {"parts": [[lower, upper]] per hour, "full": the value of the
+    // full height, "labels": the text over each bar, "names": each bar's accessible name}.
+    Q_PROPERTY(QVariantMap runs_chart READ runs_chart NOTIFY view_changed)
+    Q_PROPERTY(QVariantMap cycle_chart READ cycle_chart NOTIFY view_changed)
     Q_PROPERTY(QString error READ error NOTIFY view_changed)
 
 public:
@@ -50,14 +54,16 @@ public:
     bool view_open() const { return view_open_; }
     QVariantList runs() const { return runs_; }
     QVariantList hours() const { return hours_; }
-    int busiest_hour_runs() const { return busiest_hour_runs_; }
-    double longest_cycle() const { return longest_cycle_; }
+    QVariantMap runs_chart() const { return runs_chart_; }
+    QVariantMap cycle_chart() const { return cycle_chart_; }
     QString error() const { return error_; }
 
 signals:
     void view_changed();
 
 private:
+    void make_charts(const QList<HourOfRuns>& hours);
+
     Tolvar* app_;
     Sources sources_;
     RunRecorder recorder_;
@@ -65,8 +71,8 @@ private:
     bool view_open_ = false;
     QVariantList runs_;
     QVariantList hours_;
-    int busiest_hour_runs_ = 0;
-    double longest_cycle_ = 0;
+    QVariantMap runs_chart_;
+    QVariantMap cycle_chart_;
     QString error_;
 };
 

@@ -162,7 +162,7 @@ QList<RunRecord> HistoryStore::latest(int count) {
     return runs;
 }
 
-QList<RunRecord> HistoryStore::runs_since(std::optional<QDateTime> since) {
+QList<RunRecord> HistoryStore::runs_since(const std::optional<QDateTime>& since) {
     QList<RunRecord> runs;
     if (!open_)
         return runs;
@@ -192,7 +192,8 @@ QList<HourOfRuns> HistoryStore::hours_of(QDate day) {
                              " WHERE started_at >= ? AND started_at < ?"));
     for (int h = 0; h < 24; ++h) {
         const QDateTime from(day, QTime(h, 0));
-        const QDateTime to = h == 23 ? day.addDays(1).startOfDay() : QDateTime(day, QTime(h + 1, 0));
+        const QDateTime to =
+            h == 23 ? day.addDays(1).startOfDay() : QDateTime(day, QTime(h + 1, 0));
         q.addBindValue(from.toMSecsSinceEpoch());
         q.addBindValue(to.toMSecsSinceEpoch());
         if (!q.exec() || !q.next()) {

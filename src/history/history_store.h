@@ -40,7 +40,7 @@ public:
     // The latest `count` runs, newest first.
     QList<RunRecord> latest(int count);
     // Every run started at or after `since` (all of them without it), oldest first.
-    QList<RunRecord> runs_since(std::optional<QDateTime> since);
+    QList<RunRecord> runs_since(const std::optional<QDateTime>& since);
     // The 24 hours of `day` (local time) with their runs.
     QList<HourOfRuns> hours_of(QDate day);
 

@@ -41,7 +41,7 @@ private slots:
         const QDateTime day = QDateTime(QDate(2026, 12, 21), QTime(8, 0));
         QList<RunRecord> runs;
         for (int i = 0; i < 5; ++i)
-            runs << run_at(day.addSecs(i * 60), 40 + i, i % 2 == 0, 500 + i);
+            runs << run_at(day.addSecs(qint64(i) * 60), 40 + i, i % 2 == 0, 500 + i);
         {
             HistoryStore store;
             QVERIFY2(store.open(path("h.sqlite")), qPrintable(store.error()));
