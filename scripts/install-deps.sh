@@ -11,7 +11,7 @@ PACKAGES=(
   qml6-module-qtqml-workerscript qml6-module-qtqml qml6-module-qtquick-shapes
   qml6-module-qttest qml6-module-qtquick-particles qt6-gtk-platformtheme qt6-qpa-plugins
   qml6-module-qt-labs-folderlistmodel
-  libqt6svg6 libgl-dev
+  libqt6svg6 libqt6sql6-sqlite libgl-dev
   libasio-dev libzip-dev libpugixml-dev libqrcodegencpp-dev nlohmann-json3-dev
   libbenchmark-dev
   g++-mingw-w64-x86-64

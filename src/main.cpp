@@ -1,5 +1,6 @@
 // Start-up sequence of the station: single-instance guard, input, logging and fonts, the
 // application object, the window and the event loop; the crash path; the orderly end.
+#include "history/export_command.h"
 #include "shell/crash_report.h"
 #include "shell/diagnostics.h"
 #include "shell/file_locations.h"
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
         std::printf("Tolvar %s\n", station_version);
         return 0;
     }
+    // A command for the shift's spreadsheet, beside a running station: no guard, no window.
+    if (const std::optional<int> status = run_export_command(argc, argv))
+        return *status;
     InstanceGuard guard;
     if (!guard.acquire()) {
         diag(QStringLiteral("App is already running"));

@@ -50,6 +50,13 @@ Item {
             }
             TitleBarSettings {}
             IconButton {
+                objectName: "btn_history"
+                icon_name: "history"
+                accessible_name: StationTexts.text("history", Tolvar.lang)
+                focusPolicy: Qt.NoFocus
+                onClicked: root.screen.run_history.open_view()
+            }
+            IconButton {
                 objectName: "btn_lines"
                 icon_name: "format-list-bulleted"
                 accessible_name: StationTexts.text("browse_lines", Tolvar.lang)
@@ -238,6 +245,22 @@ Item {
             }
 
             Item { Layout.fillHeight: true }
+        }
+    }
+
+    // Built at each opening; the keyboard goes back to the program entry at its closing.
+    Loader {
+        id: history
+        active: root.screen.run_history.view_open
+        sourceComponent: HistoryView {
+            room: Tolvar.image_loader.run_history
+        }
+    }
+    Connections {
+        target: history.item
+        function onClosed() {
+            root.screen.run_history.close_view()
+            imageName.forceActiveFocus()
         }
     }
 

@@ -6,9 +6,11 @@ QtObject {
     readonly property var codepoints: ({
         "arrow-left": 0xF04D,
         "checkbox-blank-circle-outline": 0xF130,
+        "close": 0xF156,
         "eye": 0xF208,
         "eye-off": 0xF209,
         "format-list-bulleted": 0xF279,
+        "history": 0xF2DA,
         "magnify": 0xF349,
         "minus-circle": 0xF376,
         "plus-circle": 0xF417,

@@ -35,7 +35,8 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
     , monitor_(new RunMonitor(app, popups_,
                               {[this](int program) { take_over_program(program); },
                                [this] { show_checkpoints_pos(monitor_->prg()); },
-                               [this] { celebration_->run_fireworks(); }},
+                               [this] { celebration_->run_fireworks(); },
+                               [this](RunState state) { run_history_->state_applied(state); }},
                               this))
     , program_call_(new ProgramCall(app, monitor_, popups_, this))
     , settings_dialog_(new SettingsDialog(
@@ -44,6 +45,13 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
     , mark_tools_(new MarkTools(
           app, popups_, {[this] { return zoomable_image(); }, [this] { load_image(false); }}, this))
     , celebration_(new Celebration(this))
+    , run_history_(new HistoryRoom(app,
+                                   {[this] { return monitor_->prg(); },
+                                    [this] {
+                                        const CheckpointRow* row = monitor_->checkpoint_row();
+                                        return row ? row->green() : QList<int>();
+                                    }},
+                                   this))
     , search_(new Debouncer([this](const QString& text) { filter_products(text); }, this)) {
     app_->register_key_handler(this,
                                [this](int key, const QString& codepoint, const QStringList& mods) {

@@ -4,6 +4,7 @@
 // the settings dialog, the mark tools and the celebration. The view (ImageLoader.qml) binds
 // to the properties below and to each room's. Everything here runs on the UI thread unless
 // a comment says otherwise.
+#include "history/history_room.h"
 #include "plc/plc_settings.h"
 #include "screens/image_loader/celebration.h"
 #include "screens/image_loader/mark_tools.h"
@@ -46,6 +47,7 @@ class ImageLoaderScreen : public QObject {
     Q_PROPERTY(tolvar::SettingsDialog* settings_dialog READ settings_dialog CONSTANT)
     Q_PROPERTY(tolvar::MarkTools* mark_tools READ mark_tools CONSTANT)
     Q_PROPERTY(tolvar::Celebration* celebration READ celebration CONSTANT)
+    Q_PROPERTY(tolvar::HistoryRoom* run_history READ run_history CONSTANT)
 
 public:
     // Starts the status monitor on a background task.
@@ -61,6 +63,7 @@ public:
     SettingsDialog* settings_dialog() const { return settings_dialog_; }
     MarkTools* mark_tools() const { return mark_tools_; }
     Celebration* celebration() const { return celebration_; }
+    HistoryRoom* run_history() const { return run_history_; }
 
     // Entering the screen and its texts.
     Q_INVOKABLE bool on_enter();
@@ -151,6 +154,7 @@ private:
     SettingsDialog* settings_dialog_;
     MarkTools* mark_tools_;
     Celebration* celebration_;
+    HistoryRoom* run_history_;
     Debouncer* search_;
 
     QString image_name_;

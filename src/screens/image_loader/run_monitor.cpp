@@ -141,6 +141,8 @@ void RunMonitor::apply_state(RunState state, const QString& color, const QString
     load_state_.store(state);
     set_run_button(color, text);
     popups_->dismiss_popup();
+    if (hooks_.state_applied)
+        hooks_.state_applied(state);
 }
 
 void RunMonitor::set_run_button(const QString& color, const QString& text) {

@@ -33,9 +33,10 @@ class RunMonitor : public QObject {
 public:
     // What the monitor asks of the screen around it, always on the UI thread.
     struct Hooks {
-        std::function<void(int program)> take_over; // show the PLC's program
-        std::function<void()> redraw_marks;         // a checkpoint turned green
-        std::function<void()> celebrate;            // a run ended good
+        std::function<void(int program)> take_over;  // show the PLC's program
+        std::function<void()> redraw_marks;          // a checkpoint turned green
+        std::function<void()> celebrate;             // a run ended good
+        std::function<void(RunState)> state_applied; // a state came into force
     };
 
     RunMonitor(Tolvar* app, PopupSlot* popups, Hooks hooks, QObject* parent = nullptr);

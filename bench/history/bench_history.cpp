@@ -1,0 +1,157 @@
+// The run history at a busy station:
+//
+//   (a) recording: the UI thread's part of a finished run (the verdict applied: the run
+//       made, the catalogue of 100,000 products handed to the writer), 2,000 runs while the
+//       writer thread stores them, each committed to the disk; goal: under 1 ms;
+//   (b) opening the history view over a database of 100,000 runs, a tenth of them today:
+//       from the title bar's request until the first frame with the view is drawn,
+//       through the real layouts in an offscreen window of 1024 x 640; goal: under 100 ms.
+//
+// A development layout of its own in a temporary folder (its own HOME too).
+#include "common/bench_support.h"
+#include "history/history_room.h"
+#include "history/history_store.h"
+#include "screens/image_loader/image_loader_screen.h"
+#include "shell/station_window.h"
+#include "shell/tolvar.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(TolvarPlugin)
+
+using namespace tolvar;
+using namespace tolvar::bench;
+
+namespace {
+
+ProductList catalogue() {
+    ProductList records;
+    records.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        records.append({QStringLiteral("P%1").arg(i % 10), QString::number(100000 + i),
+                        QStringLiteral("Bracket %1").arg(i)});
+    return records;
+}
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+// 100,000 runs over the last 100 days, the latest tenth today, in one transaction.
+void fill_database(const QString& path) {
+    {
+        HistoryStore store;
+        if (!store.open(path))
+            fail(store.error());
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fill");
+    db.setDatabaseName(path);
+    if (!db.open())
+        fail("cannot open the database to fill it");
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare("INSERT INTO runs (program, product_name, line, started_at, ended_at, duration_ms,"
+              " result, checkpoints) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    const qint64 today = QDate::currentDate().startOfDay().toMSecsSinceEpoch();
+    for (int i = 0; i < 100000; ++i) {
+        const qint64 start = i >= 90000 ? today + qint64(i - 90000) * 8000
+                                        : today - qint64(90000 - i) * 86400000LL / 900;
+        q.addBindValue(100000 + i % 1000);
+        q.addBindValue(QStringLiteral("Bracket %1").arg(i % 1000));
+        q.addBindValue(QStringLiteral("P%1").arg(i % 10));
+        q.addBindValue(start);
+        q.addBindValue(start + 40000 + i % 7000);
+        q.addBindValue(40000 + i % 7000);
+        q.addBindValue(i % 9 == 0 ? "NG" : "OK");
+        q.addBindValue("1 2 3 4 5");
+        if (!q.exec())
+            fail("cannot fill the database");
+    }
+    db.commit();
+    db.close();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QDir(home.path()).mkpath("station/_internal/config");
+    QDir::setCurrent(home.path() + "/station");
+    QGuiApplication application(argc, argv);
+
+    Tolvar app(nullptr);
+    app.replace_products(catalogue());
+    int green_runs = 0;
+    HistoryRoom room(&app, {[] { return std::optional<int>(100512); },
+                            [&] {
+                                return QList<int>{0, 1, 2, 3, 4};
+                            }});
+    std::vector<double> verdicts;
+    QElapsedTimer clock;
+    for (int i = 0; i < 2000; ++i) {
+        room.state_applied(RunState::running);
+        clock.start();
+        room.state_applied(i % 9 == 0 ? RunState::ng : RunState::ok);
+        verdicts.push_back(double(clock.nsecsElapsed()) / 1e6);
+        ++green_runs;
+    }
+    clock.start();
+    room.flush();
+    const double drain = double(clock.nsecsElapsed()) / 1e6;
+    std::printf("(a) recording %d runs: UI thread per verdict median %.4f ms, 99%% %.4f ms, "
+                "longest %.4f ms; the writer stored them all %.0f ms later\n",
+                green_runs, median(verdicts), percentile(verdicts, 0.99),
+                *std::max_element(verdicts.begin(), verdicts.end()), drain);
+    std::printf("@row\trecording a run, UI thread (99%%)\t%.3f ms\t-\t-\t-\t< 1 ms\n",
+                percentile(verdicts, 0.99));
+
+    QFile::remove(history_path());
+    fill_database(history_path());
+    app.generate_screen();
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = build(engine, app);
+    window->resize(1024, 640);
+    window->show();
+    run_for(500);
+    HistoryRoom* station_room = app.image_loader()->run_history();
+    std::vector<double> openings;
+    std::vector<double> reads;
+    for (int i = 0; i < 9; ++i) {
+        bool drawn = false;
+        auto frame = QObject::connect(window, &QQuickWindow::frameSwapped, window,
+                                      [&] { drawn = station_room->view_open(); });
+        clock.start();
+        station_room->open_view();
+        reads.push_back(double(clock.nsecsElapsed()) / 1e6);
+        if (!poll_until([&] { return drawn; }, 5000))
+            fail("the history view was never drawn");
+        openings.push_back(double(clock.nsecsElapsed()) / 1e6);
+        QObject::disconnect(frame);
+        station_room->close_view();
+        run_for(200);
+    }
+    std::printf("(b) history view over 100,000 runs, request to first frame: first %.1f ms, "
+                "median %.1f ms, longest %.1f ms (9 openings); of it the database read: median "
+                "%.1f ms\n",
+                openings.front(), median(openings),
+                *std::max_element(openings.begin(), openings.end()), median(reads));
+    std::printf("@row\thistory view opened, 100k runs (median)\t%.1f ms\t-\t-\t-\t< 100 ms\n",
+                median(openings));
+    return 0;
+}

@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tolvar
+
+// One run of the history list: start time, program, product, line, duration and result,
+// the result in its colour.
+RowLayout {
+    id: row
+    // {"time", "program", "name", "line", "duration", "result"}
+    required property var modelData
+    readonly property string duration: row.modelData.duration.toFixed(1) + " s"
+    spacing: Theme.margin
+    Accessible.role: Accessible.ListItem
+    Accessible.name: row.modelData.time + " " + row.modelData.program + " " + row.modelData.name
+                     + " " + row.modelData.result + " " + row.duration
+
+    component Cell: Label {
+        font.pixelSize: Theme.productFont
+        elide: Label.ElideRight
+    }
+    Cell { text: row.modelData.time; Layout.preferredWidth: 200 }
+    Cell { text: row.modelData.program; Layout.preferredWidth: 80 }
+    Cell { text: row.modelData.name; font.family: "noto"; Layout.fillWidth: true }
+    Cell { text: row.modelData.line; Layout.preferredWidth: 120 }
+    Cell { text: row.duration; Layout.preferredWidth: 90; horizontalAlignment: Text.AlignRight }
+    Cell {
+        text: row.modelData.result
+        color: row.modelData.result === "OK" ? "#4caf50" : "#f44336"
+        font.bold: true
+        Layout.preferredWidth: 50
+    }
+}

@@ -1,0 +1,212 @@
+#include "history/history_store.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+#include <atomic>
+#include <limits>
+
+namespace tolvar {
+namespace {
+
+constexpr int schema_version = 1;
+
+QString next_connection_name() {
+    static std::atomic<int> serial{0};
+    return QStringLiteral("tolvar-history-%1").arg(++serial);
+}
+
+QString checkpoint_text(const QList<int>& checkpoints) {
+    QStringList parts;
+    for (int c : checkpoints)
+        parts << QString::number(c);
+    return parts.join(' ');
+}
+
+QList<int> checkpoint_list(const QString& text) {
+    QList<int> checkpoints;
+    for (const QString& part : text.split(' ', Qt::SkipEmptyParts))
+        checkpoints << part.toInt();
+    return checkpoints;
+}
+
+RunRecord record_of(const QSqlQuery& q) {
+    RunRecord r;
+    r.program = q.value(0).toInt();
+    r.product_name = q.value(1).toString();
+    r.line = q.value(2).toString();
+    r.started = QDateTime::fromMSecsSinceEpoch(q.value(3).toLongLong(), Qt::UTC);
+    r.ended = QDateTime::fromMSecsSinceEpoch(q.value(4).toLongLong(), Qt::UTC);
+    r.ok = q.value(5).toString() == QLatin1String("OK");
+    r.checkpoints = checkpoint_list(q.value(6).toString());
+    return r;
+}
+
+const char* const columns =
+    "SELECT program, product_name, line, started_at, ended_at, result, checkpoints FROM runs ";
+
+} // namespace
+
+HistoryStore::HistoryStore()
+    : connection_(next_connection_name()) {}
+
+HistoryStore::~HistoryStore() {
+    if (QSqlDatabase::contains(connection_)) {
+        QSqlDatabase::database(connection_, false).close();
+        QSqlDatabase::removeDatabase(connection_);
+    }
+}
+
+bool HistoryStore::fail(const QString& what) {
+    error_ = what;
+    return false;
+}
+
+bool HistoryStore::open(const QString& path, bool read_only) {
+    open_ = false;
+    if (read_only && !QFileInfo(path).isFile())
+        return fail(QStringLiteral("no history database at %1").arg(path));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+    if (!db.isValid())
+        return fail(QStringLiteral("the SQLite driver of Qt SQL is not installed"));
+    db.setDatabaseName(path);
+    // A busy file (the writer's commit) is waited for, not reported.
+    db.setConnectOptions(read_only
+                             ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000")
+                             : QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    if (!db.open())
+        return fail(db.lastError().text());
+    if (!prepare_schema(read_only)) {
+        db.close();
+        return false;
+    }
+    open_ = true;
+    return true;
+}
+
+// Checks the file before anything is written to it: one that is not SQLite, is damaged
+// or comes from a newer station is left as it is.
+bool HistoryStore::prepare_schema(bool read_only) {
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        return fail(q.lastError().text());
+    const int version = q.value(0).toInt();
+    if (version > schema_version)
+        return fail(QStringLiteral("written by a newer station (format %1)").arg(version));
+    // A reader meets damage in its queries; the writer looks at the whole file first (it
+    // takes a few tens of milliseconds on a year of runs, on the writer's thread).
+    if (read_only)
+        return true;
+    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next())
+        return fail(q.lastError().text());
+    if (q.value(0).toString() != QLatin1String("ok"))
+        return fail(QStringLiteral("the file is damaged: %1").arg(q.value(0).toString()));
+    const char* const statements[] = {
+        "PRAGMA journal_mode=WAL",
+        // Every commit reaches the disk before it counts: a run stored is a run kept.
+        "PRAGMA synchronous=FULL",
+        "CREATE TABLE IF NOT EXISTS runs ("
+        " id INTEGER PRIMARY KEY,"
+        " program INTEGER NOT NULL,"
+        " product_name TEXT NOT NULL,"
+        " line TEXT NOT NULL,"
+        " started_at INTEGER NOT NULL," // ms since the epoch, UTC
+        " ended_at INTEGER NOT NULL,"
+        " duration_ms INTEGER NOT NULL,"
+        " result TEXT NOT NULL CHECK (result IN ('OK', 'NG')),"
+        " checkpoints TEXT NOT NULL)", // the passed checkpoints, "1 2 5"
+        "CREATE INDEX IF NOT EXISTS runs_by_start ON runs (started_at)",
+        "PRAGMA user_version=1",
+    };
+    for (const char* statement : statements)
+        if (!q.exec(QString::fromLatin1(statement)))
+            return fail(q.lastError().text());
+    return true;
+}
+
+bool HistoryStore::append(const RunRecord& run) {
+    if (!open_)
+        return fail(QStringLiteral("the history database is not open"));
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.prepare(QStringLiteral(
+        "INSERT INTO runs (program, product_name, line, started_at, ended_at, duration_ms,"
+        " result, checkpoints) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.addBindValue(run.program);
+    q.addBindValue(run.product_name);
+    q.addBindValue(run.line);
+    q.addBindValue(run.started.toMSecsSinceEpoch());
+    q.addBindValue(run.ended.toMSecsSinceEpoch());
+    q.addBindValue(run.duration_ms());
+    q.addBindValue(run.ok ? QStringLiteral("OK") : QStringLiteral("NG"));
+    q.addBindValue(checkpoint_text(run.checkpoints));
+    if (!q.exec())
+        return fail(q.lastError().text());
+    return true;
+}
+
+QList<RunRecord> HistoryStore::latest(int count) {
+    QList<RunRecord> runs;
+    if (!open_)
+        return runs;
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.setForwardOnly(true);
+    q.prepare(QString::fromLatin1(columns) + QStringLiteral("ORDER BY id DESC LIMIT ?"));
+    q.addBindValue(count);
+    if (!q.exec())
+        fail(q.lastError().text());
+    while (q.next())
+        runs << record_of(q);
+    return runs;
+}
+
+QList<RunRecord> HistoryStore::runs_since(const std::optional<QDateTime>& since) {
+    QList<RunRecord> runs;
+    if (!open_)
+        return runs;
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.setForwardOnly(true);
+    q.prepare(QString::fromLatin1(columns) +
+              QStringLiteral("WHERE started_at >= ? ORDER BY started_at, id"));
+    q.addBindValue(since ? since->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min());
+    if (!q.exec())
+        fail(q.lastError().text());
+    while (q.next())
+        runs << record_of(q);
+    return runs;
+}
+
+QList<HourOfRuns> HistoryStore::hours_of(QDate day) {
+    QList<HourOfRuns> hours(24);
+    for (int h = 0; h < 24; ++h)
+        hours[h].hour = h;
+    if (!open_)
+        return hours;
+    // Summed by SQLite over the index, an hour at a time: the hours' limits come from the
+    // local time zone, so a day on which daylight saving time changes is counted right.
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT COUNT(*), TOTAL(result = 'OK'), TOTAL(duration_ms) FROM runs"
+                             " WHERE started_at >= ? AND started_at < ?"));
+    for (int h = 0; h < 24; ++h) {
+        const QDateTime from(day, QTime(h, 0));
+        const QDateTime to =
+            h == 23 ? day.addDays(1).startOfDay() : QDateTime(day, QTime(h + 1, 0));
+        q.addBindValue(from.toMSecsSinceEpoch());
+        q.addBindValue(to.toMSecsSinceEpoch());
+        if (!q.exec() || !q.next()) {
+            fail(q.lastError().text());
+            return hours;
+        }
+        const int runs = q.value(0).toInt();
+        hours[h].ok = int(q.value(1).toLongLong());
+        hours[h].ng = runs - hours[h].ok;
+        hours[h].mean_cycle_ms = runs ? qint64(q.value(2).toDouble()) / runs : 0;
+        q.finish();
+    }
+    return hours;
+}
+
+} // namespace tolvar

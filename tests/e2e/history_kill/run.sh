@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The run history through crashes: the real station under Xvfb against the PLC simulator,
+# three times started, one run finished (it must be recorded), the next one started and the
+# station killed (SIGKILL) at a random moment of it. After each kill the database opens,
+# passes SQLite's integrity check and holds exactly the finished runs, all of them whole.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../lib/station.sh"
+
+# Prints "COUNT INTEGRITY" of the history database, or "0 none" while there is none.
+history_state() {
+  /usr/bin/python3 - "$HOME/.config/Brenvik/Tolvar/history.sqlite" <<'PY'
+import os, sqlite3, sys
+path = sys.argv[1]
+if not os.path.exists(path):
+    print("0 none"); sys.exit()
+db = sqlite3.connect(path)
+integrity = db.execute("PRAGMA integrity_check").fetchone()[0]
+bad = db.execute("SELECT COUNT(*) FROM runs WHERE program != 512 OR result != 'OK'"
+                 " OR checkpoints != '1 2 3 4 5' OR ended_at <= started_at").fetchone()[0]
+count = db.execute("SELECT COUNT(*) FROM runs").fetchone()[0]
+print(count, integrity if bad == 0 else "%d-runs-not-whole" % bad)
+PY
+}
+
+recorded_runs_are() { [ "$(history_state)" = "$1 ok" ]; }
+
+servo_on_lines() { grep -c "(Servo ON) thành công" "$tmp/$1.out" || true; }
+more_servo_on_lines() { [ "$(servo_on_lines "$1")" -gt "$2" ]; }
+
+# Enter on 512 (a call, or the enable of the same program), then a start once the machine
+# is ready.
+start_a_run() {
+  local name=$1 before
+  before=$(servo_on_lines "$name")
+  enter_program 512
+  wait_for 30 more_servo_on_lines "$name" "$before" \
+    || fail "$name: the machine was never made ready (no Servo ON line)"
+  sleep 2 # a status poll sees the machine ready
+  xdotool key --clearmodifiers ctrl+Return
+}
+
+inside() {
+  tmp=$1
+  layout=$tmp/layout
+  local pid="" window="" recorded=0 round
+  kill_station_on_exit
+  for round in 1 2 3; do
+    start_station "round$round"
+    wait_running "round$round"
+    wait_status_applied "round$round"
+    sleep 1 # the entry takes the focus shortly after the window appears
+
+    start_a_run "round$round"
+    recorded=$((recorded + 1))
+    wait_for 40 recorded_runs_are "$recorded" \
+      || fail "round $round: the finished run was not recorded (history: $(history_state))"
+
+    start_a_run "round$round"
+    sleep "$(awk -v r=$RANDOM 'BEGIN { printf "%.2f\n", 1.5 + r % 250 / 100 }')"
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null || true
+    pid=""
+    [ "$(history_state)" = "$recorded ok" ] \
+      || fail "round $round: after the kill the history holds $(history_state), not $recorded ok"
+    echo "round $round: killed in a run; $recorded runs recorded, integrity ok"
+  done
+  trap - EXIT
+  echo "PASS"
+}
+
+run_inside_if_asked "$@"
+
+make_station_tmp e2e-history-kill
+start_station_simulator --total 5 --step-ms 700
+if ! run_inside_under_xvfb; then
+  echo "station output:" >&2
+  cat "$tmp"/round*.out "$tmp"/round*.err >&2 2>/dev/null || true
+  exit 1
+fi
