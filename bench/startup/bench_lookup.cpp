@@ -95,12 +95,14 @@ void make_pictures(const QString& folder) {
     std::printf("making %d photo-like pictures of 6000 x 4000 per format ...\n", runs + 1);
     std::fflush(stdout);
     std::vector<std::thread> makers;
-    std::vector<char> written(2 * (runs + 1), 0);
+    std::vector<char> written(std::size_t(2) * (runs + 1), 0);
     for (int i = 0; i <= runs; ++i)
         makers.emplace_back([&, i] {
             const QImage image = photo_like(quint32(i) * 7919u + 1u);
-            written[2 * i] = image.save(picture_path(folder, formats[0], i), "JPEG", 90);
-            written[2 * i + 1] = image.save(picture_path(folder, formats[1], i), "PNG", 80);
+            written[std::size_t(2) * i] =
+                image.save(picture_path(folder, formats[0], i), "JPEG", 90);
+            written[std::size_t(2) * i + 1] =
+                image.save(picture_path(folder, formats[1], i), "PNG", 80);
         });
     for (auto& maker : makers)
         maker.join();
@@ -319,7 +321,7 @@ int run(int argc, char** argv) {
     qputenv("HOME", home.path().toUtf8());
     qunsetenv("XDG_CONFIG_HOME");
     QGuiApplication application(argc, argv);
-    const QStringList arguments = application.arguments();
+    const QStringList arguments = QCoreApplication::arguments();
     const qsizetype given = arguments.indexOf(QStringLiteral("--pictures"));
 
     const QString build_dir =

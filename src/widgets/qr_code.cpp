@@ -56,7 +56,9 @@ std::vector<qrcodegen::QrSegment> segments_of(const QString& text) {
     return qrcodegen::QrSegment::makeSegments(utf8.constData());
 }
 
-// PNG quality 80 is zlib's fastest level; a 1-bit picture has no filter to choose.
+// Qt's PNG quality 80 is zlib's fastest level, which already packs a symbol's long runs
+// well. Rows of 1-bit pixels get no filter (libpng's choice below 8 bits), which suits
+// rows that repeat the one above ten times over.
 constexpr int png_quality = 80;
 
 // The symbol of the smallest version with the mask of qrcodegen's own choice.

@@ -129,7 +129,7 @@ QImage picture_before(const QString& text) {
         for (int x = 0; x < qr.getSize(); ++x)
             if (qr.getModule(x, y))
                 for (int row = (y + 4) * 10; row < (y + 5) * 10; ++row)
-                    std::fill_n(image.scanLine(row) + (x + 4) * 10, 10, uchar(0));
+                    std::fill_n(image.scanLine(row) + std::ptrdiff_t(x + 4) * 10, 10, uchar(0));
     return image;
 }
 
