@@ -18,7 +18,7 @@ PACKAGES=(
   fonts-materialdesignicons-webfont fonts-noto-cjk
   xvfb xauth xdotool zbar-tools imagemagick x11-utils procps desktop-file-utils
   dbus-daemon dbus-bin at-spi2-core gir1.2-atspi-2.0 python3-gi
-  python3 python3-openpyxl python3-pil
+  python3 python3-openpyxl python3-pil python3-segno libjpeg62-turbo-dev libpng-dev
 )
 
 missing=()

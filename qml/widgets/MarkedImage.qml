@@ -51,8 +51,8 @@ Item {
             objectName: "setup_picture"
             anchors.fill: parent
             source: view.image ? view.image.source : ""
-            sourceSize.width: width
-            sourceSize.height: height
+            // The size the picture is decoded at; drawn scaled to the item (aspect kept).
+            sourceSize: view.image ? view.image.load_size : Qt.size(0, 0)
             fillMode: Image.PreserveAspectFit
             asynchronous: true
             cache: false

@@ -1,6 +1,9 @@
 #include "widgets/qr_code.h"
 
+#include "widgets/qr_mask.h"
+
 #include <QBuffer>
+#include <cstring>
 #include <qrcodegen/qrcodegen.hpp>
 #include <stdexcept>
 #include <vector>
@@ -11,20 +14,25 @@ namespace {
 constexpr int pixels_per_module = 10;
 constexpr int border_modules = 4;
 
-QImage render(const qrcodegen::QrCode& qr) {
-    const int modules = qr.getSize() + 2 * border_modules;
-    QImage image(modules * pixels_per_module, modules * pixels_per_module,
-                 QImage::Format_Grayscale8);
-    image.fill(Qt::white);
-    for (int y = 0; y < qr.getSize(); ++y) {
-        for (int x = 0; x < qr.getSize(); ++x) {
-            if (!qr.getModule(x, y))
+// One bit per pixel, 0 white and 1 black: the PNG written from it is a 1-bit one, which
+// zlib packs many times faster than the same picture at 8 bits.
+QImage render(const QrModules& qr) {
+    const int modules = qr.size + 2 * border_modules;
+    QImage image(modules * pixels_per_module, modules * pixels_per_module, QImage::Format_Mono);
+    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    image.fill(0);
+    for (int y = 0; y < qr.size; ++y) {
+        const int top = (y + border_modules) * pixels_per_module;
+        uchar* first = image.scanLine(top);
+        for (int x = 0; x < qr.size; ++x) {
+            if (!qr.at(x, y))
                 continue;
-            const int px = (x + border_modules) * pixels_per_module;
-            const int py = (y + border_modules) * pixels_per_module;
-            for (int row = py; row < py + pixels_per_module; ++row)
-                std::fill_n(image.scanLine(row) + px, pixels_per_module, uchar(0));
+            const int left = (x + border_modules) * pixels_per_module;
+            for (int px = left; px < left + pixels_per_module; ++px)
+                first[px >> 3] |= uchar(0x80 >> (px & 7));
         }
+        for (int row = top + 1; row < top + pixels_per_module; ++row)
+            std::memcpy(image.scanLine(row), first, image.bytesPerLine());
     }
     return image;
 }
@@ -48,17 +56,25 @@ std::vector<qrcodegen::QrSegment> segments_of(const QString& text) {
     return qrcodegen::QrSegment::makeSegments(utf8.constData());
 }
 
+// Qt's PNG quality 80 is zlib's fastest level, which already packs a symbol's long runs
+// well. Rows of 1-bit pixels get no filter (libpng's choice below 8 bits), which suits
+// rows that repeat the one above ten times over.
+constexpr int png_quality = 80;
+
+// The symbol of the smallest version with the mask of qrcodegen's own choice.
+QrModules encode(const std::vector<qrcodegen::QrSegment>& segments) {
+    using qrcodegen::QrCode;
+    return with_best_mask(QrCode::encodeSegments(segments, QrCode::Ecc::LOW, QrCode::MIN_VERSION,
+                                                 QrCode::MAX_VERSION, 0, false));
+}
+
 } // namespace
 
 QImage generate_qr(const QString& text) {
-    const qrcodegen::QrCode qr = qrcodegen::QrCode::encodeSegments(
-        segments_of(text), qrcodegen::QrCode::Ecc::LOW, qrcodegen::QrCode::MIN_VERSION,
-        qrcodegen::QrCode::MAX_VERSION, -1, false);
-
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!render(qr).save(&buffer, "PNG"))
+    if (!render(encode(segments_of(text))).save(&buffer, "PNG", png_quality))
         throw std::runtime_error("the QR code could not be encoded as PNG");
     QImage shown;
     if (!shown.loadFromData(png, "PNG"))

@@ -2,6 +2,7 @@
 
 #include "shell/diagnostics.h"
 #include "shell/task_runner.h"
+#include "widgets/picture_load_size.h"
 
 #include <QImageReader>
 #include <charconv>
@@ -49,6 +50,7 @@ ZoomableImage::ZoomableImage(const QString& drawings_file, const QString& source
     if (!reader.canRead())
         throw std::runtime_error(
             QStringLiteral("%1: %2").arg(source, reader.errorString()).toStdString());
+    load_size_ = picture_load_size(reader.size(), reader.format(), QSizeF(width, height));
 }
 
 void ZoomableImage::set_product_id(const QString& id) {

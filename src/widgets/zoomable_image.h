@@ -13,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -38,6 +39,8 @@ class ZoomableImage : public QObject {
     Q_PROPERTY(QString product_id READ product_id NOTIFY product_id_changed)
     Q_PROPERTY(double width READ width CONSTANT)
     Q_PROPERTY(double height READ height CONSTANT)
+    // The size the view decodes the picture at (picture_load_size).
+    Q_PROPERTY(QSize load_size READ load_size CONSTANT)
     Q_PROPERTY(double scale READ scale WRITE set_scale NOTIFY scale_changed)
     Q_PROPERTY(bool is_adding_point READ is_adding_point NOTIFY is_adding_point_changed)
     Q_PROPERTY(tolvar::MarkListModel* drawing_canvas READ drawing_canvas CONSTANT)
@@ -70,6 +73,7 @@ public:
     QString source_path() const { return source_path_; }
     double width() const { return width_; }
     double height() const { return height_; }
+    QSize load_size() const { return load_size_; }
     LocalFrame frame() const { return {height_}; }
     QString product_id() const { return product_id_; }
     void set_product_id(const QString& id);
@@ -131,6 +135,7 @@ private:
     QString source_path_;
     double width_;
     double height_;
+    QSize load_size_;
     QString product_id_ = QStringLiteral("421");
     ScreenHooks sc_;
     ButtonSwitch ins_;

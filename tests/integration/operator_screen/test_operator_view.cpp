@@ -5,6 +5,7 @@
 #include "screen_fixture.h"
 #include "shell/station_window.h"
 
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
@@ -111,6 +112,39 @@ class TestOperatorView : public QObject {
     Q_OBJECT
 
 private slots:
+    // A large JPEG is decoded at the decoder's own scale for its box and shown whole, with
+    // its aspect, at the size the box gives it.
+    void large_jpeg_shown_whole_at_its_box_size() {
+        OperatorView v;
+        QImage big(4000, 3000, QImage::Format_RGB32);
+        for (int y = 0; y < big.height(); ++y)
+            for (int x = 0; x < big.width(); ++x)
+                big.setPixel(x, y, qRgb(x & 255, y & 255, (x ^ y) & 255));
+        QDir().mkpath(v.f.images());
+        QVERIFY(big.save(QDir(v.f.images()).filePath("777.jpg"), "JPEG", 90));
+        v.open(QSize(1280, 800), {});
+        if (QTest::currentTestFailed())
+            return;
+        v.f.screen().set_image_name("777");
+        v.f.screen().load_image(false);
+        QQuickItem* picture = v.item("setup_picture");
+        QTRY_COMPARE(picture->property("status").toInt(), 1); // Ready
+        const QSize load_size = v.f.screen().zoomable_image()->load_size();
+        QVERIFY2(load_size.width() < 4000, "decoded at full size");
+        QCOMPARE(QSize(int(picture->implicitWidth()), int(picture->implicitHeight())), load_size);
+        const QSizeF painted(picture->property("paintedWidth").toDouble(),
+                             picture->property("paintedHeight").toDouble());
+        const QSizeF fit = QSizeF(4000, 3000).scaled(picture->size(), Qt::KeepAspectRatio);
+        QVERIFY2(qAbs(painted.width() - fit.width()) < 1 &&
+                     qAbs(painted.height() - fit.height()) < 1,
+                 qPrintable(QString("shown at %1 x %2 in %3 x %4")
+                                .arg(painted.width())
+                                .arg(painted.height())
+                                .arg(picture->width())
+                                .arg(picture->height())));
+        QVERIFY(load_size.width() >= painted.width() && load_size.height() >= painted.height());
+    }
+
     void layout_binds_to_the_screen() {
         OperatorView v;
         v.open(QSize(1280, 800));

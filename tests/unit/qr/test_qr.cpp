@@ -106,6 +106,43 @@ void check_picture(const QImage& image) {
     QCOMPARE(qGray(grey.pixel(115, 115)), 255); // separator
 }
 
+// The picture of `text` as the station drew it before the 1-bit PNG: qrcodegen's own
+// choice of symbol (segments as generate_qr makes them, its own mask search), one grey
+// byte per pixel.
+QImage picture_before(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    const std::vector<std::uint8_t> bytes(utf8.begin(), utf8.end());
+    std::vector<qrcodegen::QrSegment> segments;
+    if (utf8.size() != text.size())
+        segments = {qrcodegen::QrSegment::makeEci(26), qrcodegen::QrSegment::makeBytes(bytes)};
+    else if (text.isEmpty() || utf8.contains('\0'))
+        segments = {qrcodegen::QrSegment::makeBytes(bytes)};
+    else
+        segments = qrcodegen::QrSegment::makeSegments(utf8.constData());
+    const qrcodegen::QrCode qr = qrcodegen::QrCode::encodeSegments(
+        segments, qrcodegen::QrCode::Ecc::LOW, qrcodegen::QrCode::MIN_VERSION,
+        qrcodegen::QrCode::MAX_VERSION, -1, false);
+    const int side = (qr.getSize() + 8) * 10;
+    QImage image(side, side, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    for (int y = 0; y < qr.getSize(); ++y)
+        for (int x = 0; x < qr.getSize(); ++x)
+            if (qr.getModule(x, y))
+                for (int row = (y + 4) * 10; row < (y + 5) * 10; ++row)
+                    std::fill_n(image.scanLine(row) + std::ptrdiff_t(x + 4) * 10, 10, uchar(0));
+    return image;
+}
+
+// A text of `length` characters from `alphabet`, the same every run.
+QString text_of(int length, const QString& alphabet, quint32 seed) {
+    QString text;
+    for (int i = 0; i < length; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text += alphabet[int((seed >> 16) % quint32(alphabet.size()))];
+    }
+    return text;
+}
+
 } // namespace
 
 class TestQr : public QObject {
@@ -198,6 +235,36 @@ private slots:
         const QByteArray decoded = decode(qr, Output::bytes, &found);
         if (found)
             QCOMPARE(decoded, QByteArray());
+    }
+
+    // Every pixel as before, for texts of every mode and of versions up to 40: the mask the
+    // station picks is the one qrcodegen's own search picks.
+    void pictures_as_before_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("digits") << QString("512");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("Japanese info line")
+            << QString::fromUtf8("(512)   高精度ギアボックス組立ユニット タイプB2 "
+                                 "第二工場向け特別仕様 左右対称型精密加工部品一式\nP300t");
+        for (const int length : {7, 41, 120, 400, 1100, 2100, 2900})
+            QTest::addRow("bytes, %d", length)
+                << text_of(length, "abcdefghijklmnopqrstuvwxyz ;-", quint32(length));
+        for (const int length : {25, 300, 1500, 4200})
+            QTest::addRow("alphanumerics, %d", length) << text_of(
+                length, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 $%*+-./:", quint32(length));
+        for (const int length : {60, 900, 3000, 7089})
+            QTest::addRow("digits, %d", length) << text_of(length, "0123456789", quint32(length));
+        for (const int length : {10, 90, 300})
+            QTest::addRow("Japanese and Vietnamese, %d", length)
+                << text_of(length, QString::fromUtf8("ギア部品高精度組立ắđộố"), quint32(length));
+    }
+    void pictures_as_before() {
+        QFETCH(QString, text);
+        const QImage before = picture_before(text);
+        const QImage now = generate_qr(text);
+        QCOMPARE(now.size(), before.size());
+        QVERIFY2(now.convertToFormat(QImage::Format_Grayscale8) == before,
+                 "the picture differs from the one drawn before");
     }
 
     // Equal texts give equal pictures; a different text a different one.
