@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <optional>
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace tolvar::xlsx {
 namespace {
@@ -28,6 +33,45 @@ const SheetEntry& find_sheet(const WorkbookParts& parts, const QString& name) {
     return *it;
 }
 
+// Below this much XML to parse (worksheet and shared strings, inflated, as the archive's
+// directory gives them), a thread for the table costs more than it saves: starting it and
+// opening the archive a second time take longer than parsing the table first. Measured
+// with bench/catalogue: on two cores 1,000 rows (150 KiB) read fastest on one thread,
+// 2,000 rows (300 KiB) and more with the table on a thread of its own.
+constexpr std::size_t threaded_from = std::size_t{256} << 10;
+
+// Cores this process may run on. Inflating the worksheet ahead on a third thread pays only
+// when that thread has a core of its own: on two cores it adds a quarter to the CPU time
+// of a 10,000-row read and saves no wall time, on more it saves a fifth of the wall time.
+unsigned usable_cores() {
+#if defined(__linux__)
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0)
+        return static_cast<unsigned>(CPU_COUNT(&cores));
+#endif
+    return std::thread::hardware_concurrency();
+}
+
+std::size_t xml_to_parse(const ZipArchive& archive, const WorkbookParts& parts,
+                         const SheetEntry& sheet) {
+    // A member without a declared size is taken for a large one.
+    const auto size_of = [&](const std::string& part) {
+        return part.empty() ? 0 : archive.declared_size(part).value_or(threaded_from);
+    };
+    const std::size_t worksheet = size_of(sheet.part);
+    const std::size_t table = size_of(parts.shared_strings);
+    return worksheet > threaded_from - std::min(table, threaded_from) ? threaded_from
+                                                                      : worksheet + table;
+}
+
+std::vector<QString> read_shared_strings(const ZipArchive& archive, const WorkbookParts& parts,
+                                         std::size_t member_limit) {
+    if (parts.shared_strings.empty())
+        return {};
+    ZipMemberStream xml = archive.open(parts.shared_strings, member_limit);
+    return parse_shared_strings(xml, shared_string_budget(member_limit));
+}
+
 } // namespace
 
 void visit_sheet_rows(const QString& path, const QString& sheet_name, int column_count,
@@ -35,23 +79,31 @@ void visit_sheet_rows(const QString& path, const QString& sheet_name, int column
     const ZipArchive archive(path);
     const WorkbookParts parts = locate_workbook_parts(archive, member_limit);
     const SheetEntry& sheet = find_sheet(parts, sheet_name);
+    const int columns = std::max(column_count, 0);
+    if (xml_to_parse(archive, parts, sheet) < threaded_from) {
+        // Table first, then the worksheet, on this thread: the table's failure comes first.
+        SharedStringTable shared_strings(read_shared_strings(archive, parts, member_limit));
+        ZipMemberStream xml = archive.open(sheet.part, member_limit);
+        parse_worksheet(xml, shared_strings, columns, visit);
+        return;
+    }
     // The shared strings are read on a thread of their own while the worksheet is parsed
-    // here, and the worksheet is inflated on a third: through a second handle of the
-    // archive, as one is not for two threads at once.
+    // here, and with cores to spare the worksheet is inflated on a third: through a second
+    // handle of the archive, as one is not for two threads at once.
     std::optional<SharedStringTable> shared_strings;
     if (parts.shared_strings.empty()) {
         shared_strings.emplace();
     } else {
-        shared_strings.emplace([path, part = parts.shared_strings, member_limit] {
+        shared_strings.emplace([path, &parts, member_limit] {
             const ZipArchive own(path);
-            ZipMemberStream xml = own.open(part, member_limit);
-            return parse_shared_strings(xml, shared_string_budget(member_limit));
+            return read_shared_strings(own, parts, member_limit);
         });
     }
     try {
         ZipMemberStream xml = archive.open(sheet.part, member_limit);
-        xml.start_read_ahead();
-        parse_worksheet(xml, *shared_strings, std::max(column_count, 0), visit);
+        if (usable_cores() > 2)
+            xml.start_read_ahead();
+        parse_worksheet(xml, *shared_strings, columns, visit);
     } catch (...) {
         shared_strings->wait(); // read first, the table's failure comes first
         throw;
