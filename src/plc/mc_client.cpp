@@ -5,6 +5,7 @@
 #include "shell/interruptible_wait.h"
 
 #include <asio.hpp>
+#include <cerrno>
 
 namespace tolvar {
 namespace {
@@ -17,10 +18,10 @@ constexpr auto slice = std::chrono::milliseconds(20);
 // Room for a whole answer of a poll's read in one receive call.
 constexpr std::size_t receive_room = 512;
 
-// The sockets never run an event loop: each wait below is one poll() (select() on Windows)
-// on the socket itself, through Asio's portable socket calls, as its public synchronous
-// calls offer no time-out. An Asio socket still needs an io_context to belong to; one for
-// the process serves every connection, so that none is built per poll.
+// The sockets never run an event loop: a wait is a blocking call of at most a slice or a
+// poll() (select() on Windows) on the socket itself, through Asio's portable socket calls
+// where its public synchronous calls offer no time-out. An Asio socket still needs an io_context to
+// belong to; one for the process serves every connection, so that none is built per poll.
 asio::io_context& socket_context() {
     static asio::io_context context;
     return context;
@@ -57,22 +58,26 @@ struct McClient::Impl {
         throw PlcError(std::move(why));
     }
 
+    // Throws, the connection dropped, once the deadline has passed or a stop is requested.
+    void check_in(Clock::time_point deadline, const std::stop_token& stop, const char* what) {
+        if (stop.stop_requested()) {
+            drop();
+            throw TaskInterrupted();
+        }
+        if (Clock::now() >= deadline)
+            fail(std::string(what) + " timed out");
+    }
+
     // Returns once the socket is ready for `readiness`; a deadline or stop request drops
     // the connection and throws.
     void wait_until_ready(Readiness readiness, Clock::time_point deadline,
                           const std::stop_token& stop, const char* what) {
         namespace ops = asio::detail::socket_ops;
         for (;;) {
-            if (stop.stop_requested()) {
-                drop();
-                throw TaskInterrupted();
-            }
-            const auto now = Clock::now();
-            if (now >= deadline)
-                fail(std::string(what) + " timed out");
+            check_in(deadline, stop, what);
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
-                std::min<Clock::duration>(slice, deadline - now));
-            const int ms = static_cast<int>(wait.count());
+                std::min<Clock::duration>(slice, deadline - Clock::now()));
+            const int ms = std::max(0, static_cast<int>(wait.count()));
             const auto handle = socket.native_handle();
             asio::error_code ec;
             int ready = 0;
@@ -118,16 +123,92 @@ struct McClient::Impl {
         return ec;
     }
 
+#if defined(_WIN32)
+    // A blocking call that times out leaves a Windows socket unusable, so there each wait
+    // is a poll before a non-blocking call. Both return what they moved, 0 after a slice
+    // of waiting, and set `ec` on failure.
+    void wait_in_calls() {}
+
+    std::size_t send_some(std::span<const std::uint8_t> bytes, Clock::time_point deadline,
+                          const std::stop_token& stop, asio::error_code& ec) {
+        const std::size_t sent = socket.write_some(asio::buffer(bytes.data(), bytes.size()), ec);
+        if (ec == asio::error::would_block) {
+            ec = {};
+            wait_until_ready(Readiness::write, deadline, stop, "sending to the PLC");
+        }
+        return sent;
+    }
+
+    std::size_t receive_some(std::span<std::uint8_t> into, Clock::time_point deadline,
+                             const std::stop_token& stop, asio::error_code& ec) {
+        wait_until_ready(Readiness::read, deadline, stop, "PLC answer");
+        const std::size_t got = socket.read_some(asio::buffer(into.data(), into.size()), ec);
+        if (ec == asio::error::would_block)
+            ec = {};
+        return got;
+    }
+#else
+    // Elsewhere the connected socket blocks in its calls for at most a slice, so that a
+    // read is one call, as a plain blocking read is, and still sees a stop request and its
+    // deadline every slice.
+    void wait_in_calls() {
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(slice).count();
+        const timeval most{0, static_cast<suseconds_t>(us)};
+        const int handle = socket.native_handle();
+        asio::error_code ec;
+        socket.non_blocking(false, ec);
+        if (!ec && (::setsockopt(handle, SOL_SOCKET, SO_RCVTIMEO, &most, sizeof most) != 0 ||
+                    ::setsockopt(handle, SOL_SOCKET, SO_SNDTIMEO, &most, sizeof most) != 0))
+            ec = last_error();
+        if (ec)
+            fail("connecting to the PLC failed: " + ec.message());
+    }
+
+    static asio::error_code last_error() {
+        return {errno, asio::error::get_system_category()};
+    }
+
+    static bool gave_up_a_slice() {
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    }
+
+    std::size_t send_some(std::span<const std::uint8_t> bytes, Clock::time_point deadline,
+                          const std::stop_token& stop, asio::error_code& ec) {
+#if defined(MSG_NOSIGNAL)
+        const int flags = MSG_NOSIGNAL; // a closed peer fails the call, not the process
+#else
+        const int flags = 0;
+#endif
+        const ssize_t sent = ::send(socket.native_handle(), bytes.data(), bytes.size(), flags);
+        if (sent >= 0)
+            return static_cast<std::size_t>(sent);
+        if (gave_up_a_slice())
+            check_in(deadline, stop, "sending to the PLC");
+        else
+            ec = last_error();
+        return 0;
+    }
+
+    std::size_t receive_some(std::span<std::uint8_t> into, Clock::time_point deadline,
+                             const std::stop_token& stop, asio::error_code& ec) {
+        check_in(deadline, stop, "PLC answer");
+        const ssize_t got = ::recv(socket.native_handle(), into.data(), into.size(), 0);
+        if (got > 0)
+            return static_cast<std::size_t>(got);
+        if (got == 0)
+            ec = asio::error::eof;
+        else if (!gave_up_a_slice())
+            ec = last_error();
+        return 0;
+    }
+#endif
+
     void send_all(std::span<const std::uint8_t> bytes, Clock::time_point deadline,
                   const std::stop_token& stop) {
         while (!bytes.empty()) {
             asio::error_code ec;
-            const std::size_t sent =
-                socket.write_some(asio::buffer(bytes.data(), bytes.size()), ec);
-            bytes = bytes.subspan(sent);
-            if (ec == asio::error::would_block)
-                wait_until_ready(Readiness::write, deadline, stop, "sending to the PLC");
-            else if (ec)
+            bytes = bytes.subspan(send_some(bytes, deadline, stop, ec));
+            if (ec)
                 fail("sending to the PLC failed: " + ec.message());
         }
     }
@@ -136,14 +217,13 @@ struct McClient::Impl {
     void receive_at_least(std::size_t size, Clock::time_point deadline,
                           const std::stop_token& stop) {
         while (received.size() < size) {
-            wait_until_ready(Readiness::read, deadline, stop, "PLC answer");
             const std::size_t had = received.size();
             received.resize(std::max(size, had + receive_room));
             asio::error_code ec;
             const std::size_t got =
-                socket.read_some(asio::buffer(received.data() + had, received.size() - had), ec);
+                receive_some(std::span(received).subspan(had), deadline, stop, ec);
             received.resize(had + got);
-            if (!ec || ec == asio::error::would_block)
+            if (!ec)
                 continue;
             if (ec == asio::error::eof || ec == asio::error::connection_reset)
                 fail("connection closed by the PLC");
@@ -220,6 +300,7 @@ void McClient::connect(const std::string& host, std::uint16_t port, std::stop_to
     if (ec)
         throw PlcError("cannot connect to the PLC at " + host + ":" + std::to_string(port) + ": " +
                        ec.message());
+    impl_->wait_in_calls();
     impl_->socket.set_option(asio::ip::tcp::no_delay(true), ec);
 }
 
