@@ -28,13 +28,12 @@
 #include <optional>
 #include <sched.h>
 #include <spawn.h>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 using namespace tolvar;
 using Clock = std::chrono::steady_clock;
@@ -44,9 +43,9 @@ namespace {
 constexpr int reads_per_poll = 27;
 constexpr int warmup_pairs = 5;
 
+// Ends the run through main(), so that the server is stopped on the way.
 [[noreturn]] void fail(const std::string& why) {
-    std::fprintf(stderr, "bench_plc_poll: %s\n", why.c_str());
-    std::exit(1);
+    throw std::runtime_error(why);
 }
 
 std::string own_path() {
@@ -79,6 +78,7 @@ std::pair<pid_t, int> spawn(const std::vector<std::string>& args) {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -277,8 +277,13 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::string(argv[1]) == "--count")
-        return count_mode(argv[2], static_cast<std::uint16_t>(std::atoi(argv[3])),
-                          std::atoi(argv[4]));
-    return run(argc, argv);
+    try {
+        if (argc == 5 && std::string(argv[1]) == "--count")
+            return count_mode(argv[2], static_cast<std::uint16_t>(std::atoi(argv[3])),
+                              std::atoi(argv[4]));
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_plc_poll: %s\n", e.what());
+        return 1;
+    }
 }

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,8 +32,7 @@ int floor_poll(uint16_t port, int reads) {
     unsigned char request[27] = {0x54, 0,    0,    0, 0,    0,    0,    0xFF, 0xFF,
                                  0x03, 0,    0x0E, 0, 0x10, 0,    0x01, 0x04, 0x02,
                                  0,    0x64, 0,    0, 0,    0xA8, 0,    1,    0};
-    struct sockaddr_in address;
-    memset(&address, 0, sizeof address);
+    struct sockaddr_in address = {0};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

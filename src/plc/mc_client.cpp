@@ -53,9 +53,9 @@ struct McClient::Impl {
         received.clear();
     }
 
-    [[noreturn]] void fail(std::string why) {
+    [[noreturn]] void fail(const std::string& why) {
         drop();
-        throw PlcError(std::move(why));
+        throw PlcError(why);
     }
 
     // Throws, the connection dropped, once the deadline has passed or a stop is requested.

@@ -3,6 +3,7 @@
 #include "xlsx/package_parts.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <thread>
 
@@ -35,14 +36,12 @@ const SheetEntry& find_sheet(const WorkbookParts& parts, const QString& name) {
 
 // Below this much XML to parse (worksheet and shared strings, inflated, as the archive's
 // directory gives them), a thread for the table costs more than it saves: starting it and
-// opening the archive a second time take longer than parsing the table first. Measured
-// with bench/catalogue: on two cores 1,000 rows (150 KiB) read fastest on one thread,
-// 2,000 rows (300 KiB) and more with the table on a thread of its own.
+// opening the archive a second time take longer than parsing the table first. Measured on
+// two cores, reading one workbook over and over: 1,000 rows (150 KiB) read fastest on one
+// thread, 2,000 rows (300 KiB) and more with the table on a thread of its own.
 constexpr std::size_t threaded_from = std::size_t{256} << 10;
 
-// Cores this process may run on. Inflating the worksheet ahead on a third thread pays only
-// when that thread has a core of its own: on two cores it adds a quarter to the CPU time
-// of a 10,000-row read and saves no wall time, on more it saves a fifth of the wall time.
+// Cores this process may run on.
 unsigned usable_cores() {
 #if defined(__linux__)
     cpu_set_t cores;
@@ -52,17 +51,32 @@ unsigned usable_cores() {
     return std::thread::hardware_concurrency();
 }
 
-std::size_t xml_to_parse(const ZipArchive& archive, const WorkbookParts& parts,
-                         const SheetEntry& sheet) {
-    // A member without a declared size is taken for a large one.
-    const auto size_of = [&](const std::string& part) {
-        return part.empty() ? 0 : archive.declared_size(part).value_or(threaded_from);
-    };
-    const std::size_t worksheet = size_of(sheet.part);
-    const std::size_t table = size_of(parts.shared_strings);
-    return worksheet > threaded_from - std::min(table, threaded_from) ? threaded_from
-                                                                      : worksheet + table;
-}
+// Inflating the worksheet ahead on a third thread pays when that thread has a core of its
+// own, or on two cores for a worksheet this large. Measured with bench/catalogue on two
+// cores: at 10,000 rows (1.2 MiB) it adds a sixth to the CPU time and saves no wall time;
+// at 100,000 rows (12.5 MiB) it saves a fifth of the wall time.
+constexpr std::size_t read_ahead_on_two_cores_from = std::size_t{4} << 20;
+
+// The inflated sizes of the parts to parse, as the archive's directory gives them; a
+// member without a declared size is taken for a large one.
+struct XmlSizes {
+    std::size_t worksheet = 0;
+    std::size_t table = 0;
+
+    XmlSizes(const ZipArchive& archive, const WorkbookParts& parts, const SheetEntry& sheet) {
+        const auto size_of = [&](const std::string& part) {
+            return part.empty() ? 0 : archive.declared_size(part).value_or(SIZE_MAX / 2);
+        };
+        worksheet = size_of(sheet.part);
+        table = size_of(parts.shared_strings);
+    }
+    bool threaded() const {
+        return worksheet >= threaded_from || table >= threaded_from - worksheet;
+    }
+    bool read_ahead() const {
+        return usable_cores() > 2 || worksheet >= read_ahead_on_two_cores_from;
+    }
+};
 
 std::vector<QString> read_shared_strings(const ZipArchive& archive, const WorkbookParts& parts,
                                          std::size_t member_limit) {
@@ -80,7 +94,8 @@ void visit_sheet_rows(const QString& path, const QString& sheet_name, int column
     const WorkbookParts parts = locate_workbook_parts(archive, member_limit);
     const SheetEntry& sheet = find_sheet(parts, sheet_name);
     const int columns = std::max(column_count, 0);
-    if (xml_to_parse(archive, parts, sheet) < threaded_from) {
+    const XmlSizes sizes(archive, parts, sheet);
+    if (!sizes.threaded()) {
         // Table first, then the worksheet, on this thread: the table's failure comes first.
         SharedStringTable shared_strings(read_shared_strings(archive, parts, member_limit));
         ZipMemberStream xml = archive.open(sheet.part, member_limit);
@@ -88,8 +103,8 @@ void visit_sheet_rows(const QString& path, const QString& sheet_name, int column
         return;
     }
     // The shared strings are read on a thread of their own while the worksheet is parsed
-    // here, and with cores to spare the worksheet is inflated on a third: through a second
-    // handle of the archive, as one is not for two threads at once.
+    // here, and the worksheet may be inflated on a third: through a second handle of the
+    // archive, as one is not for two threads at once.
     std::optional<SharedStringTable> shared_strings;
     if (parts.shared_strings.empty()) {
         shared_strings.emplace();
@@ -101,7 +116,7 @@ void visit_sheet_rows(const QString& path, const QString& sheet_name, int column
     }
     try {
         ZipMemberStream xml = archive.open(sheet.part, member_limit);
-        if (usable_cores() > 2)
+        if (sizes.read_ahead())
             xml.start_read_ahead();
         parse_worksheet(xml, *shared_strings, columns, visit);
     } catch (...) {
