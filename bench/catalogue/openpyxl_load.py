@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Loads a product workbook the way a Python tool would: openpyxl_load.py PATH RUNS
-Prints the best time in milliseconds of RUNS loads, interpreter start and import excluded."""
+"""Loads product workbooks the way a Python tool would, on request: openpyxl_load.py
+Reads one workbook path per line on standard input, loads it once and answers with one line
+"WALL_MS CPU_MS" (wall time and this process's CPU time of that load; interpreter start and
+import excluded), so that the caller can interleave its own loads with these."""
 import sys
 import time
 
@@ -18,13 +20,13 @@ def load(path):
 
 
 def main():
-    best = None
-    for _ in range(int(sys.argv[2])):
-        start = time.perf_counter()
-        load(sys.argv[1])
-        elapsed = (time.perf_counter() - start) * 1000
-        best = elapsed if best is None else min(best, elapsed)
-    print(f"{best:.3f}")
+    print("ready", flush=True)
+    for line in sys.stdin:
+        path = line.rstrip("\n")
+        wall, cpu = time.perf_counter(), time.process_time()
+        load(path)
+        wall, cpu = time.perf_counter() - wall, time.process_time() - cpu
+        print(f"{wall * 1000:.3f} {cpu * 1000:.3f}", flush=True)
 
 
 if __name__ == "__main__":

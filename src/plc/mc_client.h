@@ -2,7 +2,9 @@
 // A blocking MC protocol client for one PLC connection, on standalone Asio. Every wait is
 // bounded by a time-out and cut short by a stop request (TaskInterrupted), and any failure
 // closes the connection: after a time-out a late answer could otherwise be read as the
-// answer to the next request.
+// answer to the next request. A wait is a poll on the socket itself, so that a status poll
+// costs about the system calls of plain blocking ones: no event loop is built or run per
+// connection (only a host name's resolution has one).
 #include "plc/device_name.h"
 
 #include <chrono>

@@ -3,7 +3,13 @@
 #include "xlsx/package_parts.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace tolvar::xlsx {
 namespace {
@@ -28,6 +34,58 @@ const SheetEntry& find_sheet(const WorkbookParts& parts, const QString& name) {
     return *it;
 }
 
+// Below this much XML to parse (worksheet and shared strings, inflated, as the archive's
+// directory gives them), a thread for the table costs more than it saves: starting it and
+// opening the archive a second time take longer than parsing the table first. Measured on
+// two cores, reading one workbook over and over: 1,000 rows (150 KiB) read fastest on one
+// thread, 2,000 rows (300 KiB) and more with the table on a thread of its own.
+constexpr std::size_t threaded_from = std::size_t{256} << 10;
+
+// Cores this process may run on.
+unsigned usable_cores() {
+#if defined(__linux__)
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0)
+        return static_cast<unsigned>(CPU_COUNT(&cores));
+#endif
+    return std::thread::hardware_concurrency();
+}
+
+// Inflating the worksheet ahead on a third thread pays when that thread has a core of its
+// own, or on two cores for a worksheet this large. Measured with bench/catalogue on two
+// cores: at 10,000 rows (1.2 MiB) it adds a sixth to the CPU time and saves no wall time;
+// at 100,000 rows (12.5 MiB) it saves a fifth of the wall time.
+constexpr std::size_t read_ahead_on_two_cores_from = std::size_t{4} << 20;
+
+// The inflated sizes of the parts to parse, as the archive's directory gives them; a
+// member without a declared size is taken for a large one.
+struct XmlSizes {
+    std::size_t worksheet = 0;
+    std::size_t table = 0;
+
+    XmlSizes(const ZipArchive& archive, const WorkbookParts& parts, const SheetEntry& sheet) {
+        const auto size_of = [&](const std::string& part) {
+            return part.empty() ? 0 : archive.declared_size(part).value_or(SIZE_MAX / 2);
+        };
+        worksheet = size_of(sheet.part);
+        table = size_of(parts.shared_strings);
+    }
+    bool threaded() const {
+        return worksheet >= threaded_from || table >= threaded_from - worksheet;
+    }
+    bool read_ahead() const {
+        return usable_cores() > 2 || worksheet >= read_ahead_on_two_cores_from;
+    }
+};
+
+std::vector<QString> read_shared_strings(const ZipArchive& archive, const WorkbookParts& parts,
+                                         std::size_t member_limit) {
+    if (parts.shared_strings.empty())
+        return {};
+    ZipMemberStream xml = archive.open(parts.shared_strings, member_limit);
+    return parse_shared_strings(xml, shared_string_budget(member_limit));
+}
+
 } // namespace
 
 void visit_sheet_rows(const QString& path, const QString& sheet_name, int column_count,
@@ -35,23 +93,32 @@ void visit_sheet_rows(const QString& path, const QString& sheet_name, int column
     const ZipArchive archive(path);
     const WorkbookParts parts = locate_workbook_parts(archive, member_limit);
     const SheetEntry& sheet = find_sheet(parts, sheet_name);
+    const int columns = std::max(column_count, 0);
+    const XmlSizes sizes(archive, parts, sheet);
+    if (!sizes.threaded()) {
+        // Table first, then the worksheet, on this thread: the table's failure comes first.
+        SharedStringTable shared_strings(read_shared_strings(archive, parts, member_limit));
+        ZipMemberStream xml = archive.open(sheet.part, member_limit);
+        parse_worksheet(xml, shared_strings, columns, visit);
+        return;
+    }
     // The shared strings are read on a thread of their own while the worksheet is parsed
-    // here, and the worksheet is inflated on a third: through a second handle of the
+    // here, and the worksheet may be inflated on a third: through a second handle of the
     // archive, as one is not for two threads at once.
     std::optional<SharedStringTable> shared_strings;
     if (parts.shared_strings.empty()) {
         shared_strings.emplace();
     } else {
-        shared_strings.emplace([path, part = parts.shared_strings, member_limit] {
+        shared_strings.emplace([path, &parts, member_limit] {
             const ZipArchive own(path);
-            ZipMemberStream xml = own.open(part, member_limit);
-            return parse_shared_strings(xml, shared_string_budget(member_limit));
+            return read_shared_strings(own, parts, member_limit);
         });
     }
     try {
         ZipMemberStream xml = archive.open(sheet.part, member_limit);
-        xml.start_read_ahead();
-        parse_worksheet(xml, *shared_strings, std::max(column_count, 0), visit);
+        if (sizes.read_ahead())
+            xml.start_read_ahead();
+        parse_worksheet(xml, *shared_strings, columns, visit);
     } catch (...) {
         shared_strings->wait(); // read first, the table's failure comes first
         throw;

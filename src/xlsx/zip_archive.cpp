@@ -70,6 +70,17 @@ bool ZipArchive::contains(std::string_view member) const {
     return zip_name_locate(archive_, name.c_str(), ZIP_FL_NOCASE) >= 0;
 }
 
+std::optional<std::size_t> ZipArchive::declared_size(std::string_view member) const {
+    const std::string name(member);
+    const zip_int64_t index = zip_name_locate(archive_, name.c_str(), ZIP_FL_NOCASE);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (index < 0 || zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+        !(stat.valid & ZIP_STAT_SIZE))
+        return std::nullopt;
+    return static_cast<std::size_t>(stat.size);
+}
+
 ZipMemberStream ZipArchive::open(std::string_view member, std::size_t limit) const {
     const std::string name(member);
     const zip_int64_t index = zip_name_locate(archive_, name.c_str(), ZIP_FL_NOCASE);

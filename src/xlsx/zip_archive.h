@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,11 @@ public:
 
     // Member names are matched without regard to case, as the package format asks.
     bool contains(std::string_view member) const;
+
+    // The inflated size the archive's directory gives for `member`; none when the member is
+    // missing or the directory gives no size. A hint only: read() and open() check the
+    // actual size.
+    std::optional<std::size_t> declared_size(std::string_view member) const;
 
     // The inflated bytes of `member`; throws WorkbookError when it is missing, damaged,
     // or larger than `limit` (declared or actual size).
