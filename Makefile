@@ -2,8 +2,9 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test demo bench format lint clean
+.PHONY: all deps configure build test demo bench fuzz format lint clean
 
 all: build
 
@@ -27,6 +28,10 @@ demo: build
 bench: build
 	bash scripts/bench.sh $(BUILD_DIR) $(BENCH_ARGS)
 
+# The libFuzzer harnesses of fuzz/, built with clang in build-fuzz/, FUZZ_SECONDS each.
+fuzz: deps
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash scripts/fuzz.sh
+
 # qmllint over the layouts and clang-tidy over the C++ (scripts/lint-cpp.sh): both run,
 # so that one report shows every finding; either one's findings fail the target.
 lint: build
@@ -36,7 +41,7 @@ lint: build
 	exit $$status
 
 format:
-	find src tests tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find src tests tools bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD_DIR)

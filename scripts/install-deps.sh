@@ -14,6 +14,7 @@ PACKAGES=(
   libqt6svg6 libgl-dev
   libasio-dev libzip-dev libpugixml-dev libqrcodegencpp-dev nlohmann-json3-dev
   libbenchmark-dev
+  clang libfuzzer-14-dev libclang-rt-14-dev
   fonts-materialdesignicons-webfont fonts-noto-cjk
   xvfb xauth xdotool zbar-tools imagemagick x11-utils procps
   dbus-daemon dbus-bin at-spi2-core gir1.2-atspi-2.0 python3-gi
