@@ -11,8 +11,9 @@ build=${FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
 jobs=${JOBS:-$(nproc)}
 
-cxx=$(command -v clang++-14 || command -v clang++ || true)
-if [ -z "$cxx" ]; then
+# FUZZ_CXX: another clang++ than the first of clang++-14 and clang++ on PATH.
+cxx=${FUZZ_CXX:-$(command -v clang++-14 || command -v clang++ || true)}
+if [ -z "$cxx" ] || ! command -v "$cxx" >/dev/null; then
   echo "make fuzz: no clang++ found; the harnesses need clang and libFuzzer" \
     "(Debian: clang libfuzzer-14-dev libclang-rt-14-dev, see scripts/install-deps.sh)" >&2
   exit 1
