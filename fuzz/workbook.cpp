@@ -21,10 +21,10 @@ std::vector<fuzz::ZipMember> members_of(std::string_view text) {
     constexpr std::string_view mark = "@@ ";
     while (text.starts_with(mark)) {
         const std::size_t name_end = std::min(text.find('\n'), text.size());
-        const std::size_t next = text.find("\n@@ ", name_end);
-        const std::string_view body = name_end == text.size()
-                                          ? std::string_view()
-                                          : text.substr(name_end + 1, next - name_end - 1);
+        const std::size_t next = text.find("\n@@ ", name_end); // name_end: an empty member
+        const std::size_t body_start = std::min(name_end + 1, text.size());
+        const std::size_t body_end = std::max(std::min(next, text.size()), body_start);
+        const std::string_view body = text.substr(body_start, body_end - body_start);
         members.push_back({std::string(text.substr(mark.size(), name_end - mark.size())), body});
         text = next == std::string_view::npos ? std::string_view() : text.substr(next + 1);
     }

@@ -48,7 +48,8 @@ for harness in "$build"/fuzz/fuzz_*; do
   if "$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" "${seeds[@]}" \
     >"$findings/log" 2>&1; then
-    grep -E '^stat::number_of_executed_units' "$findings/log" | sed "s/^/fuzz_$target /"
+    sed -n "s/^stat::number_of_executed_units: *\([0-9]*\)/fuzz_$target: \1 inputs, no finding/p" \
+      "$findings/log"
   else
     tail -n 60 "$findings/log"
     echo "fuzz_$target: FINDING, input in $findings/ (log: $findings/log)"
