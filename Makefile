@@ -2,13 +2,14 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 60
 # In CI (the CI variable set, as CI services do) every compiler warning of the project's
 # own code is an error, as the `ci` preset has it.
 ifdef CI
 CMAKE_FLAGS += -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 endif
 
-.PHONY: all deps configure build test demo bench format lint clean package
+.PHONY: all deps configure build test demo bench fuzz format lint clean package
 
 all: build
 
@@ -36,6 +37,10 @@ demo: build
 bench: build
 	bash scripts/bench.sh $(BUILD_DIR) $(BENCH_ARGS)
 
+# The libFuzzer harnesses of fuzz/, built with clang in build-fuzz/, FUZZ_SECONDS each.
+fuzz: deps
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash scripts/fuzz.sh
+
 # qmllint over the layouts and clang-tidy over the C++ (scripts/lint-cpp.sh): both run,
 # so that one report shows every finding; either one's findings fail the target.
 lint: build
@@ -45,7 +50,7 @@ lint: build
 	exit $$status
 
 format:
-	find src tests tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find src tests tools bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -15,6 +15,7 @@ PACKAGES=(
   libasio-dev libzip-dev libpugixml-dev libqrcodegencpp-dev nlohmann-json3-dev
   libbenchmark-dev
   g++-mingw-w64-x86-64
+  clang libfuzzer-14-dev libclang-rt-14-dev
   fonts-materialdesignicons-webfont fonts-noto-cjk
   xvfb xauth xdotool zbar-tools imagemagick x11-utils procps desktop-file-utils
   dbus-daemon dbus-bin at-spi2-core gir1.2-atspi-2.0 python3-gi

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# clang-tidy, with the repository's .clang-tidy, over every C++ source of src/, tools/,
+# clang-tidy, with the repository's .clang-tidy, over every C++ source of src/, tools/, fuzz/,
 # tests/ and bench/ that BUILD_DIR compiles (its compile_commands.json), JOBS files at a
 # time. Prints every finding and then each one once, with its check; fails if there is any.
 # The build's generated files (moc, QML cache, resources) lie under BUILD_DIR and are
@@ -23,12 +23,12 @@ fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
-# The runner takes regular expressions over the database's absolute paths: the four source
+# The runner takes regular expressions over the database's absolute paths: the five source
 # folders of this checkout (CMake records physical paths, hence pwd -P above).
 root_re=$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')
 status=0
 "$runner" -quiet -j "$jobs" -p "$build" -clang-tidy-binary "$tidy" \
-  "^$root_re/(src|tools|tests|bench)/" >"$log" 2>&1 || status=$?
+  "^$root_re/(src|tools|tests|bench|fuzz)/" >"$log" 2>&1 || status=$?
 
 # The runner forces colour and echoes each command line; clang-tidy counts the warnings
 # it suppressed in Qt's and the system's headers. None of that is a finding.

@@ -22,12 +22,15 @@ constexpr std::array<DeviceCode, 31> codes{{
     {"Z", 0xCC, false, false},
 }};
 
+// ASCII letters only: the long s (U+017F) upper-cases to 'S' and would make "ſD100" SD100.
 bool starts_with_symbol(const QString& name, std::string_view symbol) {
     if (static_cast<std::size_t>(name.size()) < symbol.size())
         return false;
-    for (std::size_t i = 0; i < symbol.size(); ++i)
-        if (name[static_cast<qsizetype>(i)].toUpper() != QChar(symbol[i]))
+    for (std::size_t i = 0; i < symbol.size(); ++i) {
+        const QChar c = name[static_cast<qsizetype>(i)];
+        if (c.unicode() > 0x7F || c.toUpper() != QChar(symbol[i]))
             return false;
+    }
     return true;
 }
 

@@ -55,6 +55,22 @@ bool blank(const QByteArray& bytes) {
     return bytes.trimmed().isEmpty();
 }
 
+// Marks nest four levels (file, product, checkpoint, point). Writing a file back recurses once
+// a level and indents each line by its level: 20 KB nested ten thousand deep overflow a 1 MB
+// stack (a Windows main thread's), and 10 KB five thousand deep write back as 100 MB. A file
+// nested deeper than this is refused as unreadable.
+constexpr int max_depth = 64;
+struct TooDeep {};
+
+Json parse_bounded(const QByteArray& bytes) {
+    return Json::parse(bytes.constBegin(), bytes.constEnd(),
+                       [](int depth, Json::parse_event_t, Json&) {
+                           if (depth > max_depth)
+                               throw TooDeep{};
+                           return true;
+                       });
+}
+
 } // namespace
 
 QByteArray serialize_marks(const Json& marks, LineEnds ends) {
@@ -87,9 +103,13 @@ MarksFile::Loaded MarksFile::load() const {
     if (blank(bytes))
         return loaded;
     try {
-        loaded.marks = Json::parse(bytes.constBegin(), bytes.constEnd());
+        loaded.marks = parse_bounded(bytes);
     } catch (const Json::exception& e) {
         loaded.failure = unreadable(QString::fromUtf8(e.what()));
+        return loaded;
+    } catch (const TooDeep&) {
+        loaded.failure =
+            unreadable(QStringLiteral("it nests more than %1 levels deep").arg(max_depth));
         return loaded;
     }
     if (!loaded.marks.is_object())

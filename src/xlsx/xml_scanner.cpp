@@ -74,12 +74,10 @@ std::optional<char32_t> reference_value(std::string_view ref) {
 
 } // namespace
 
-constexpr std::size_t window_size = std::size_t{256} * 1024;
-
-XmlScanner::XmlScanner(ZipMemberStream& source)
+XmlScanner::XmlScanner(ZipMemberStream& source, std::size_t window)
     : source_(source)
     , part_(QString::fromStdString(source.member())) {
-    window_.resize(window_size + 1); // and the end mark
+    window_.resize(std::clamp<std::size_t>(window, 1, max_xml_token) + 1); // and the end mark
     open_names_.resize(256);
     open_starts_.reserve(16);
     open_ends_.reserve(16);
@@ -191,7 +189,10 @@ XmlScanner::Token XmlScanner::next_in_window() {
             text_is_cdata_ = false;
             return Token::Text;
         }
-        // Tags first; the end mark after the window's last byte reads as neither '/' nor '!'.
+        // Tags first; the byte after '<' tells which, so a '<' that ends the window waits for
+        // it (after the root element, a comment is fine where a start tag is not).
+        if (pos_ + 1 == end_ && !input_done_)
+            throw NeedMoreInput{};
         const char second = text[pos_ + 1];
         if (second == '/')
             return end_tag();

@@ -22,12 +22,16 @@ class ZipMemberStream;
 inline constexpr std::size_t max_xml_depth = 64;
 // Far beyond the longest cell text (32,767 characters, every one a character reference).
 inline constexpr std::size_t max_xml_token = std::size_t{8} << 20;
+// The part of the document held at a time; a longer token grows it up to max_xml_token.
+inline constexpr std::size_t default_xml_window = std::size_t{256} * 1024;
 
 class XmlScanner {
 public:
     enum class Token { StartElement, EndElement, Text, EndOfDocument };
 
-    explicit XmlScanner(ZipMemberStream& source);
+    // A smaller window only makes more refills (the fuzz harness takes one of a few bytes, so
+    // that tokens cross its end); the events are the same whatever its size.
+    explicit XmlScanner(ZipMemberStream& source, std::size_t window = default_xml_window);
 
     // Throws WorkbookError when the document is not well-formed.
     Token next();

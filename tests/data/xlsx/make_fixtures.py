@@ -146,6 +146,26 @@ def write_handmade_cases(out):
             shared=["<x:t>番号</x:t>", "<x:t>Plate</x:t>", "<x:t>P2800</x:t>"], prefix="x")
 
 
+# The worksheet reader holds 256 KiB of a part at a time.
+READER_WINDOW = 256 * 1024
+
+
+def write_window_edge_case(out):
+    """A comment after the root element whose '<' is the last byte of the reader's first
+    window: well-formed, so read like any other."""
+    rows = ('<row r="1"><c r="A1" t="inlineStr"><is><t>番号</t></is></c></row>'
+            '<row r="2"><c r="A2"><v>42</v></c><c r="B2" t="inlineStr"><is><t>Edge</t></is></c>'
+            '<c r="C2" t="inlineStr"><is><t>P300</t></is></c></row>')
+    head = (DECL + f'<worksheet xmlns="{MAIN_NS}"><dimension ref="A1"/>'
+            f'<sheetData>{rows}</sheetData>').encode("utf-8")
+    tail = b"</worksheet>"
+    padding = b" " * (READER_WINDOW - 1 - len(head) - len(tail))
+    sheet = head + padding + tail + b"<!-- after the root -->"
+    assert sheet.index(b"<!--") == READER_WINDOW - 1
+    package(os.path.join(out, "comment_at_window_end.xlsx"), [(CATALOGUE, "")],
+            extra={"xl/worksheets/sheet1.xml": sheet})
+
+
 def write_broken_cases(out):
     with open(os.path.join(out, "not_a_zip.xlsx"), "w") as f:
         f.write("program,name,line\n7,Widget,P300\n")
@@ -204,6 +224,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     write_openpyxl_cases(out)
     write_handmade_cases(out)
+    write_window_edge_case(out)
     write_broken_cases(out)
     write_large_cases(out)
 

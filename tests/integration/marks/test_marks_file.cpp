@@ -181,10 +181,14 @@ private slots:
         const QByteArray list = "[1, 2]";
         const QByteArray product_list = R"({"123": [1, 2]})";
         const QByteArray bad_utf8 = "{\"123\": {\"5\": [], \"\xff\": []}}";
+        // Writing it back would take 400 MB, and more stack than a Windows UI thread has.
+        const QByteArray nested = R"({"123": {"5": [], "meta": )" + QByteArray(10000, '[') +
+                                  QByteArray(10000, ']') + "}}";
         for (const auto& [name, bytes] : {std::pair{"not JSON", broken},
                                           {"top level not an object", list},
                                           {"product not an object", product_list},
-                                          {"not UTF-8", bad_utf8}}) {
+                                          {"not UTF-8", bad_utf8},
+                                          {"nested 10000 levels deep", nested}}) {
             QTest::addRow("%s: save", name)
                 << std::optional(bytes) << save_5 << std::optional(bytes)
                 << QStringList{unread_save}

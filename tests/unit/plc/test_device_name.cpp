@@ -73,7 +73,8 @@ private slots:
               "SB",      "XG1",   "D-1",         "D+1",        "D 100",
               " D100",   "D100 ", "DA0",         "ZR1F",       "M1.5",
               "0x10",    "100",   "D4294967296", "X100000000", "D99999999999999999999",
-              "D１００", "T1",    "C1",          "S1"})
+              "D１００", "T1",    "C1",          "S1",         "ſD100",
+              "ſM400"})
             QTest::newRow(name[0] ? name : "empty") << QString::fromUtf8(name);
     }
     void refuses() {

@@ -68,6 +68,8 @@ void XlsxReaderTest::catalogue_data() {
     QTest::newRow("namespace prefixes")
         << "prefixed.xlsx" << ProductList{record("2040", "Plate", "P2800")};
     QTest::newRow("header only") << "header_only.xlsx" << ProductList{};
+    QTest::newRow("comment after the root, at the end of the reader's window")
+        << "comment_at_window_end.xlsx" << ProductList{record("42", "Edge", "P300")};
 }
 
 void XlsxReaderTest::catalogue() {
