@@ -7,6 +7,7 @@
 #include "plc/plc_settings.h"
 #include "screens/image_loader/celebration.h"
 #include "screens/image_loader/mark_tools.h"
+#include "screens/image_loader/message_line.h"
 #include "screens/image_loader/popup_slot.h"
 #include "screens/image_loader/program_call.h"
 #include "screens/image_loader/run_monitor.h"
@@ -46,6 +47,7 @@ class ImageLoaderScreen : public QObject {
     Q_PROPERTY(tolvar::SettingsDialog* settings_dialog READ settings_dialog CONSTANT)
     Q_PROPERTY(tolvar::MarkTools* mark_tools READ mark_tools CONSTANT)
     Q_PROPERTY(tolvar::Celebration* celebration READ celebration CONSTANT)
+    Q_PROPERTY(tolvar::MessageLine* message_line READ message_line CONSTANT)
 
 public:
     // Starts the status monitor on a background task.
@@ -61,6 +63,7 @@ public:
     SettingsDialog* settings_dialog() const { return settings_dialog_; }
     MarkTools* mark_tools() const { return mark_tools_; }
     Celebration* celebration() const { return celebration_; }
+    MessageLine* message_line() const { return message_line_; }
 
     // Entering the screen and its texts.
     Q_INVOKABLE bool on_enter();
@@ -151,6 +154,7 @@ private:
     SettingsDialog* settings_dialog_;
     MarkTools* mark_tools_;
     Celebration* celebration_;
+    MessageLine* message_line_;
     Debouncer* search_;
 
     QString image_name_;
