@@ -198,7 +198,11 @@ void ImageLoaderScreen::load_image(bool plc) {
 
 void ImageLoaderScreen::lookup(bool plc) {
     const QString program = image_name_.trimmed();
-    message_line_->clear();
+    // A new lookup ends the kept message; the same program shown again (Escape, a mark
+    // change, a language change redraw it) is no new lookup.
+    if (plc || program != last_lookup_)
+        message_line_->clear();
+    last_lookup_ = program;
     empty_boxes();
     const auto folder = app_->img_directory();
     if (!folder || folder->isEmpty()) {

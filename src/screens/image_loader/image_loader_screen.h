@@ -158,6 +158,7 @@ private:
     Debouncer* search_;
 
     QString image_name_;
+    QString last_lookup_; // the program text of the latest lookup
     QString hint_text_;
     QString btn_load_text_;
     QString toolbar_title_;

@@ -63,14 +63,14 @@ private slots:
     void online_offline_online() {
         LinkView v;
         v.open();
-        const QRegularExpression online("^PLC " + QRegularExpression::escape(v.address()) +
-                                        " online, \\d+ ms$");
+        const QString address = QRegularExpression::escape(v.address());
+        const QRegularExpression online("^PLC " + address + " online, \\d+ ms$");
         QTRY_VERIFY_WITH_TIMEOUT(online.match(v.text("plc_link")).hasMatch(), 5000);
         QCOMPARE(accessible_name(v.item("plc_link")), v.text("plc_link"));
 
         const std::uint16_t port = v.f.plc.sim.port();
         v.f.plc.sim.stop();
-        const QRegularExpression offline("^PLC " + QRegularExpression::escape(v.address()) +
+        const QRegularExpression offline("^PLC " + address +
                                          " offline since (\\d\\d:\\d\\d:\\d\\d): connect error$");
         QTRY_VERIFY_WITH_TIMEOUT(offline.match(v.text("plc_link")).hasMatch(), 5000);
         const QString since = offline.match(v.text("plc_link")).captured(1);
@@ -114,13 +114,20 @@ private slots:
         QCOMPARE(accessible_name(v.item("message_line")),
                  "Last message: " + v.text("message_line"));
         // The popup closes at an applied poll result, as ever; the line keeps its text.
-        QVERIFY(v.f.s().popup_open());
         QTRY_VERIFY_WITH_TIMEOUT(!v.f.s().popup_open(), 5000);
+        QVERIFY(kept.match(v.text("message_line")).hasMatch());
+        // Escape redraws the program shown: no new lookup.
+        v.f.screen.app->dispatch_key(27, QString(), {});
+        QTest::qWait(200);
         QVERIFY(kept.match(v.text("message_line")).hasMatch());
         // Until the next lookup.
         v.f.s().set_image_name("512");
         v.f.s().load_image(false);
         QTRY_COMPARE(v.text("message_line"), QString());
+        // A lookup with a call keeps the call's message.
+        v.f.s().set_image_name("513");
+        v.f.s().load_image(true);
+        QTRY_VERIFY_WITH_TIMEOUT(v.text("message_line").endsWith("  Calling PLC program..."), 3000);
     }
 };
 
