@@ -12,8 +12,10 @@ QtObject {
     readonly property color passed: Qt.rgba(0, 1, 0, 1)
     readonly property color idle: Qt.rgba(0.5, 0.5, 0.5, 1)
     // The PLC link in the title bar, and the mark of a PLC program other than the screen's.
-    readonly property color linkOnline: "#81c784"
-    readonly property color linkOffline: "#ef5350"
+    readonly property color linkOnline: "#4caf50"
+    readonly property color linkOffline: "#f44336"
+    readonly property color linkChip: "#26282c"
+    readonly property color linkText: "#e0e0e0"
     readonly property color programsDiffer: "#ff9800"
 
     // Font sizes in pixels.
@@ -48,4 +50,6 @@ QtObject {
     // (the accessible name keeps it whole).
     readonly property int linkWidth: 400
     readonly property int programWidth: 220
+    readonly property int linkDot: 10
+    readonly property int linkPadding: 6
 }
