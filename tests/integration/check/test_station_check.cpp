@@ -47,7 +47,7 @@ struct Station {
         file.write(bytes);
     }
 
-    CheckReport run() {
+    CheckReport run() const {
         if (!config.isNull())
             write("config.ini", config);
         if (!plc_config.isEmpty())
@@ -103,8 +103,9 @@ private slots:
         QCOMPARE(config.details["pictures"], 4);
         const CheckResult& workbook = result(report, "workbook");
         QCOMPARE(workbook.details["products"], 7);
-        QCOMPARE(workbook.details["duplicate_programs"]["first"], nlohmann::json({"513"}));
-        QCOMPARE(workbook.details["pictures_without_record"]["first"], nlohmann::json({"999.png"}));
+        QCOMPARE(workbook.details["duplicate_programs"]["first"], nlohmann::ordered_json({"513"}));
+        QCOMPARE(workbook.details["pictures_without_record"]["first"],
+                 nlohmann::ordered_json({"999.png"}));
         QVERIFY2(workbook.line.contains("programs without picture 3 (12.5, 513, TRUE)"),
                  qPrintable(workbook.line));
 
@@ -135,7 +136,7 @@ private slots:
         QTest::addColumn<Breakage>("breakage");
         QTest::addColumn<QString>("fails");
         QTest::addColumn<QString>("says");
-        auto row = [](const char* name, Breakage b, const char* fails, const char* says) {
+        auto row = [](const char* name, const Breakage& b, const char* fails, const char* says) {
             QTest::newRow(name) << b << QString(fails) << QString::fromUtf8(says);
         };
         auto config_line = [](const char* from, const char* to) {
