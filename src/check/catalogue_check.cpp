@@ -45,7 +45,7 @@ void compare_with_pictures(const ProductList& records, const QString& folder, Ch
 } // namespace
 
 CheckResult check_catalogue(const StationSettings& settings) {
-    CheckResult r{QStringLiteral("workbook")};
+    CheckResult r(QStringLiteral("workbook"));
     const auto& path = settings.product_file_path;
     if (!path || path->isEmpty()) {
         r.ok = false;

@@ -5,11 +5,15 @@
 #include <QStringList>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tolvar {
 
 struct CheckResult {
+    explicit CheckResult(QString check_name)
+        : name(std::move(check_name)) {}
+
     QString name; // "layout", "config.ini", "workbook", "plc.ini", "plc", "drawings.json"
     bool ok = true;
     QString line; // what was found, in one line

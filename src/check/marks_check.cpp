@@ -7,7 +7,7 @@
 namespace tolvar {
 
 CheckResult check_marks(const QString& marks_file) {
-    CheckResult r{QStringLiteral("drawings.json")};
+    CheckResult r(QStringLiteral("drawings.json"));
     r.details["file"] = utf8(marks_file);
     const MarksFile file(marks_file);
     const MarksFile::Contents contents = file.contents();

@@ -60,7 +60,7 @@ QStringList settings_faults(const PlcConfig& config, QStringList& missing) {
 } // namespace
 
 CheckResult check_plc_settings(const QString& plc_file, std::optional<PlcConfig>& usable) {
-    CheckResult r{QStringLiteral("plc.ini")};
+    CheckResult r(QStringLiteral("plc.ini"));
     r.details["file"] = utf8(plc_file);
     const std::optional<PlcConfig> config = read_plc_settings(plc_file);
     if (!config) {
@@ -93,7 +93,7 @@ CheckResult check_plc_settings(const QString& plc_file, std::optional<PlcConfig>
 }
 
 CheckResult check_plc_link(const std::optional<PlcConfig>& config, std::stop_token stop) {
-    CheckResult r{QStringLiteral("plc")};
+    CheckResult r(QStringLiteral("plc"));
     if (!config) {
         r.ok = false;
         r.line = QStringLiteral("not tried: plc.ini does not name the PLC and its status words");

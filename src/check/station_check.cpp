@@ -35,7 +35,7 @@ CheckReport StationCheck::run(std::stop_token stop) const {
 }
 
 CheckResult check_layout(const CheckPaths& paths) {
-    CheckResult r{QStringLiteral("layout")};
+    CheckResult r(QStringLiteral("layout"));
     const QString layout =
         paths.development_layout ? QStringLiteral("development") : QStringLiteral("installed");
     r.line = QStringLiteral("%1 layout; resources %2; data folder %3; config.ini %4; plc.ini %5; "
@@ -93,7 +93,7 @@ void check_image_folder(const std::optional<QString>& folder, CheckResult& r, QS
 } // namespace
 
 CheckResult check_config(const QString& config_file, StationSettings& settings) {
-    CheckResult r{QStringLiteral("config.ini")};
+    CheckResult r(QStringLiteral("config.ini"));
     r.details["file"] = utf8(config_file);
     const IniReadResult read = read_ini_file(config_file);
     const IniSection* section =

@@ -47,7 +47,7 @@ const QStringList& setup_image_extensions() {
 
 std::optional<QString> setup_image_path(const QString& folder, const QString& program) {
     for (const QString& extension : setup_image_extensions()) {
-        const auto path = file_in_folder(folder, program + extension);
+        auto path = file_in_folder(folder, program + extension);
         if (path && QFileInfo(*path).isFile())
             return path;
     }

@@ -29,10 +29,10 @@ using Step = std::function<void(PlcLinkStatus&)>;
 Step address(const char* a) {
     return [a](PlcLinkStatus& m) { m.set_address(a); };
 }
-Step poll(PollResult p) {
+Step poll(const PollResult& p) {
     return [p](PlcLinkStatus& m) { m.take_poll(p); };
 }
-Step screen(std::optional<QString> program) {
+Step screen(const std::optional<QString>& program) {
     return [program](PlcLinkStatus& m) { m.set_screen_program(program); };
 }
 Step language(const char* name) {
