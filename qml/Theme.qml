@@ -11,6 +11,12 @@ QtObject {
     // The colour the checkpoint row gives a checkpoint the run has passed.
     readonly property color passed: Qt.rgba(0, 1, 0, 1)
     readonly property color idle: Qt.rgba(0.5, 0.5, 0.5, 1)
+    // The PLC link in the title bar, and the mark of a PLC program other than the screen's.
+    readonly property color linkOnline: "#4caf50"
+    readonly property color linkOffline: "#f44336"
+    readonly property color linkChip: "#26282c"
+    readonly property color linkText: "#e0e0e0"
+    readonly property color programsDiffer: "#ff9800"
 
     // Font sizes in pixels.
     readonly property int titleFont: 20
@@ -20,6 +26,7 @@ QtObject {
     readonly property int entryFont: 24
     readonly property int runFont: 24
     readonly property int messageFont: 20
+    readonly property int linkFont: 14
 
     // Margins and spacing.
     readonly property int margin: 12
@@ -38,4 +45,11 @@ QtObject {
     readonly property real checkpointShare: 0.18
     readonly property int checkpointsPerRow: 10
     readonly property int messageWidth: 640
+    // The PLC link and program texts in the title bar, of a fixed width so that nothing
+    // moves when they change; a longer text is cut short there
+    // (the accessible name keeps it whole).
+    readonly property int linkWidth: 400
+    readonly property int programWidth: 220
+    readonly property int linkDot: 10
+    readonly property int linkPadding: 6
 }

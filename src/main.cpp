@@ -1,5 +1,6 @@
 // Start-up sequence of the station: single-instance guard, input, logging and fonts, the
 // application object, the window and the event loop; the crash path; the orderly end.
+#include "check/check_command.h"
 #include "history/export_command.h"
 #include "shell/crash_report.h"
 #include "shell/diagnostics.h"
@@ -51,6 +52,9 @@ int main(int argc, char** argv) {
     // A command for the shift's spreadsheet, beside a running station: no guard, no window.
     if (const std::optional<int> status = run_export_command(argc, argv))
         return *status;
+    // The commissioning check reads and reports only: it may run beside a station.
+    if (is_check_command(argc, argv))
+        return run_check_command(argc, argv);
     InstanceGuard guard;
     if (!guard.acquire()) {
         diag(QStringLiteral("App is already running"));

@@ -48,6 +48,9 @@ Item {
                 Layout.leftMargin: Theme.titleMargin
                 Accessible.name: text
             }
+            PlcLinkView {
+                link: root.screen.run_monitor.link_status
+            }
             TitleBarSettings {}
             IconButton {
                 objectName: "btn_history"
@@ -202,6 +205,25 @@ Item {
                     // Whatever brings the focus here, the next key or scan replaces the text.
                     onActiveFocusChanged: if (activeFocus) selectAll()
                     Accessible.name: root.screen.hint_text
+                }
+                // The latest message, kept after its popup has closed, until the next lookup.
+                Label {
+                    id: messageLine
+                    objectName: "message_line"
+                    Layout.fillWidth: true
+                    // One line, whether a message is kept or not, so that nothing moves.
+                    Layout.preferredHeight: Math.ceil(messageMetrics.height)
+                    text: root.screen.message_line.text
+                    font.pixelSize: Theme.captionFont
+                    color: Material.secondaryTextColor
+                    elide: Text.ElideRight
+                    Accessible.name: text !== ""
+                                     ? StationTexts.text("last_message", Tolvar.lang) + ": " + text
+                                     : StationTexts.text("last_message", Tolvar.lang)
+                    FontMetrics {
+                        id: messageMetrics
+                        font: messageLine.font
+                    }
                 }
             }
 

@@ -52,7 +52,7 @@ template <class Body> auto guarded(Body&& body) {
     } catch (const std::exception& failure) {
         diag(
             QStringLiteral("Lỗi khi giao tiếp với PLC: %1").arg(QString::fromUtf8(failure.what())));
-        throw PlcError(plc_connect_error);
+        throw PlcError(plc_connect_error, failure.what());
     }
 }
 

@@ -19,16 +19,23 @@ std::map<int, QStringList>& captures() {
 
 int next_capture_id = 0;
 
+std::FILE* diag_stream = stdout;
+
 } // namespace
 
 void diag(const QString& line) {
     const QByteArray bytes = line.toUtf8();
     std::lock_guard lock(diag_mutex());
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), diag_stream);
+    std::fputc('\n', diag_stream);
+    std::fflush(diag_stream);
     for (auto& [id, lines] : captures())
         lines.append(line);
+}
+
+void send_diagnostics_to_stderr() {
+    std::lock_guard lock(diag_mutex());
+    diag_stream = stderr;
 }
 
 DiagnosticCapture::DiagnosticCapture() {

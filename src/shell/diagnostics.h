@@ -9,6 +9,10 @@ namespace tolvar {
 
 void diag(const QString& line);
 
+// From now on the diagnostic lines go to standard error: for the commands whose standard
+// output is a report (the commissioning check).
+void send_diagnostics_to_stderr();
+
 // Observes every diagnostic line while it lives (tests); lines still go to stdout.
 class DiagnosticCapture {
 public:

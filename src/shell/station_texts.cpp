@@ -66,6 +66,33 @@ const Entry entries[] = {
      {u8"The mark was not saved.", u8"印は保存されていません。", u8"Dấu chưa được lưu."}},
     {"marks_not_removed",
      {u8"No marks were removed.", u8"印は削除されていません。", u8"Không có dấu nào bị xóa."}},
+    // The PLC link in the title bar: %1 is the PLC's address; then the round-trip time in
+    // ms, or the clock time since the link is down and the last failure.
+    {"plc_link_unset", {u8"PLC not set up", u8"PLC未設定", u8"Chưa cài đặt PLC"}},
+    {"plc_link_waiting",
+     {u8"PLC %1 waiting for the first poll", u8"PLC %1 最初の読み取りを待っています",
+      u8"PLC %1 đang chờ lần đọc đầu tiên"}},
+    {"plc_link_online",
+     {u8"PLC %1 online, %2 ms", u8"PLC %1 接続中、%2 ms", u8"PLC %1 trực tuyến, %2 ms"}},
+    {"plc_link_offline",
+     {u8"PLC %1 offline since %2: %3", u8"PLC %1 %2から切断: %3",
+      u8"PLC %1 mất kết nối từ %2: %3"}},
+    {"plc_timed_out", {u8"timed out", u8"タイムアウト", u8"hết thời gian chờ"}},
+    {"plc_end_code", {u8"end code %1", u8"終了コード %1", u8"mã kết thúc %1"}},
+    {"plc_incomplete",
+     {u8"incomplete status", u8"ステータスが不完全", u8"trạng thái không đầy đủ"}},
+    // The PLC's program beside the program on screen: %1 the PLC's, %2 the screen's.
+    {"plc_program_unknown",
+     {u8"PLC program unknown", u8"PLCのプログラム不明", u8"Chưa rõ chương trình PLC"}},
+    {"plc_program_only", {u8"PLC program %1", u8"PLCプログラム %1", u8"Chương trình PLC %1"}},
+    {"plc_program_same",
+     {u8"PLC program %1, on screen %2", u8"PLCプログラム %1、画面 %2",
+      u8"Chương trình PLC %1, trên màn hình %2"}},
+    {"plc_program_differs",
+     {u8"PLC program %1 differs from %2 on screen", u8"PLCプログラム %1 は画面の %2 と異なります",
+      u8"Chương trình PLC %1 khác %2 trên màn hình"}},
+    // The message line under the program entry: the latest popup and its clock time.
+    {"last_message", {u8"Last message", u8"最新のメッセージ", u8"Thông báo gần nhất"}},
 };
 
 QString from_u8(const char8_t* text) {
@@ -75,6 +102,10 @@ QString from_u8(const char8_t* text) {
 } // namespace
 
 QString StationTexts::text(const QString& key, const QString& language) const {
+    return station_text(key, language);
+}
+
+QString station_text(const QString& key, const QString& language) {
     const int lang = std::max(0, int(LanguageTable::instance().names().indexOf(language)));
     for (const Entry& e : entries) {
         if (key == QLatin1String(e.key))

@@ -8,6 +8,9 @@
 
 namespace tolvar {
 
+// The text of `key` in `language`, as StationTexts::text gives it.
+QString station_text(const QString& key, const QString& language);
+
 class StationTexts : public QObject {
     Q_OBJECT
     QML_ELEMENT

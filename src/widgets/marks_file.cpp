@@ -206,4 +206,13 @@ MarksFile::Drawing MarksFile::drawing(const QString& product) const {
     return drawing;
 }
 
+MarksFile::Contents MarksFile::contents() const {
+    const Loaded loaded = load();
+    Contents contents{loaded.exists, loaded.failure, {}};
+    if (!loaded.failure)
+        for (const auto& [key, value] : loaded.marks.items())
+            contents.products << text_of(key);
+    return contents;
+}
+
 } // namespace tolvar

@@ -84,6 +84,15 @@ public:
     };
     Drawing drawing(const QString& product) const;
 
+    // The products the file holds marks for, in file order; `failure` when it cannot be
+    // read. A missing file holds none.
+    struct Contents {
+        bool exists = false;
+        std::optional<MarksFailure> failure;
+        QStringList products;
+    };
+    Contents contents() const;
+
 private:
     struct Loaded {
         bool exists = false;

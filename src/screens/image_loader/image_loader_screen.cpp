@@ -23,8 +23,6 @@ constexpr int key_escape = 27;
 constexpr int key_up = 273;
 constexpr int key_down = 274;
 
-const char* const image_extensions[] = {".png", ".PNG", ".jpg", ".JPG", ".jpeg", ".JPEG"};
-
 } // namespace
 
 ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* parent)
@@ -52,11 +50,16 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
                                         return row ? row->green() : QList<int>();
                                     }},
                                    this))
+    , message_line_(new MessageLine(this))
     , search_(new Debouncer([this](const QString& text) { filter_products(text); }, this)) {
     app_->register_key_handler(this,
                                [this](int key, const QString& codepoint, const QStringList& mods) {
                                    return on_key_down(key, codepoint, mods);
                                });
+    connect(popups_, &PopupSlot::popup_opened, message_line_, &MessageLine::keep);
+    PlcLinkStatus* link = monitor_->link_status();
+    link->set_language(app_->lang());
+    connect(app_, &Tolvar::lang_changed, link, [this, link] { link->set_language(app_->lang()); });
     app_->tasks().start([this](std::stop_token stop) { monitor_->load_plc_stats(stop); });
 }
 
@@ -185,6 +188,7 @@ void ImageLoaderScreen::empty_image_box() {
         image_box_content_->deleteLater();
     image_box_content_ = nullptr;
     emit image_box_changed();
+    monitor_->link_status()->set_screen_program(std::nullopt);
 }
 
 void ImageLoaderScreen::empty_boxes() {
@@ -202,6 +206,11 @@ void ImageLoaderScreen::load_image(bool plc) {
 
 void ImageLoaderScreen::lookup(bool plc) {
     const QString program = image_name_.trimmed();
+    // A new lookup ends the kept message; the same program shown again (Escape, a mark
+    // change, a language change redraw it) is no new lookup.
+    if (plc || program != last_lookup_)
+        message_line_->clear();
+    last_lookup_ = program;
     empty_boxes();
     const auto folder = app_->img_directory();
     if (!folder || folder->isEmpty()) {
@@ -209,12 +218,9 @@ void ImageLoaderScreen::lookup(bool plc) {
         return;
     }
     // The program text names a file inside the image folder and nothing else.
-    for (const char* extension : image_extensions) {
-        const auto path = file_in_folder(*folder, program + QLatin1String(extension));
-        if (path && QFileInfo(*path).isFile()) {
-            display(program, *path, plc);
-            return;
-        }
+    if (const auto path = setup_image_path(*folder, program)) {
+        display(program, *path, plc);
+        return;
     }
     show_popup(QStringLiteral("Image '%1' not found.").arg(program));
 }
@@ -243,6 +249,7 @@ void ImageLoaderScreen::display(const QString& program, const QString& path, boo
         if (!number || *number < INT_MIN || *number > INT_MAX)
             throw std::invalid_argument(
                 QStringLiteral("'%1' is not a program number").arg(program).toStdString());
+        monitor_->link_status()->set_screen_program(program);
         show_checkpoints_pos(int(*number));
         if (plc)
             program_call_->start_program_call(int(*number));

@@ -8,6 +8,7 @@
 #include "plc/plc_settings.h"
 #include "screens/image_loader/celebration.h"
 #include "screens/image_loader/mark_tools.h"
+#include "screens/image_loader/message_line.h"
 #include "screens/image_loader/popup_slot.h"
 #include "screens/image_loader/program_call.h"
 #include "screens/image_loader/run_monitor.h"
@@ -48,6 +49,7 @@ class ImageLoaderScreen : public QObject {
     Q_PROPERTY(tolvar::MarkTools* mark_tools READ mark_tools CONSTANT)
     Q_PROPERTY(tolvar::Celebration* celebration READ celebration CONSTANT)
     Q_PROPERTY(tolvar::HistoryRoom* run_history READ run_history CONSTANT)
+    Q_PROPERTY(tolvar::MessageLine* message_line READ message_line CONSTANT)
 
 public:
     // Starts the status monitor on a background task.
@@ -64,6 +66,7 @@ public:
     MarkTools* mark_tools() const { return mark_tools_; }
     Celebration* celebration() const { return celebration_; }
     HistoryRoom* run_history() const { return run_history_; }
+    MessageLine* message_line() const { return message_line_; }
 
     // Entering the screen and its texts.
     Q_INVOKABLE bool on_enter();
@@ -155,9 +158,11 @@ private:
     MarkTools* mark_tools_;
     Celebration* celebration_;
     HistoryRoom* run_history_;
+    MessageLine* message_line_;
     Debouncer* search_;
 
     QString image_name_;
+    QString last_lookup_; // the program text of the latest lookup
     QString hint_text_;
     QString btn_load_text_;
     QString toolbar_title_;

@@ -12,6 +12,7 @@ void PopupSlot::show_popup(const QString& message, bool show_btn) {
         popup_show_btn_ = show_btn;
         popup_open_ = true;
         emit popup_changed();
+        emit popup_opened(message);
     });
 }
 

@@ -38,6 +38,8 @@ public:
 
 signals:
     void popup_changed();
+    // A message has taken the popup slot (a dropped one does not).
+    void popup_opened(const QString& message);
     void dialog_changed();
 
 private:

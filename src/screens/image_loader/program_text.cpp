@@ -38,4 +38,20 @@ std::optional<QString> file_in_folder(const QString& folder, const QString& name
     return path;
 }
 
+const QStringList& setup_image_extensions() {
+    static const QStringList extensions = {QStringLiteral(".png"),  QStringLiteral(".PNG"),
+                                           QStringLiteral(".jpg"),  QStringLiteral(".JPG"),
+                                           QStringLiteral(".jpeg"), QStringLiteral(".JPEG")};
+    return extensions;
+}
+
+std::optional<QString> setup_image_path(const QString& folder, const QString& program) {
+    for (const QString& extension : setup_image_extensions()) {
+        auto path = file_in_folder(folder, program + extension);
+        if (path && QFileInfo(*path).isFile())
+            return path;
+    }
+    return std::nullopt;
+}
+
 } // namespace tolvar

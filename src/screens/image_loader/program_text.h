@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace tolvar {
@@ -15,5 +16,12 @@ bool is_plain_file_name(const QString& text);
 // The result always lies directly in the folder: a name that Qt would read as a path of its
 // own (":x" is a resource, "C:x" a drive) stays an ordinary name inside it.
 std::optional<QString> file_in_folder(const QString& folder, const QString& name);
+
+// The endings a setup image may have, in the order a lookup tries them.
+const QStringList& setup_image_extensions();
+
+// The setup image of `program` in `folder`: the first file named after it with one of the
+// setup_image_extensions(), or nullopt.
+std::optional<QString> setup_image_path(const QString& folder, const QString& program);
 
 } // namespace tolvar

@@ -9,7 +9,9 @@
 #include "shell/task_runner.h"
 #include "shell/tolvar.h"
 
+#include <QTime>
 #include <QTimer>
+#include <chrono>
 
 namespace tolvar {
 
@@ -17,7 +19,8 @@ RunMonitor::RunMonitor(Tolvar* app, PopupSlot* popups, Hooks hooks, QObject* par
     : QObject(parent)
     , app_(app)
     , popups_(popups)
-    , hooks_(std::move(hooks)) {}
+    , hooks_(std::move(hooks))
+    , link_status_(new PlcLinkStatus(this)) {}
 
 std::optional<PlcConfig> RunMonitor::read_plc_config() {
     std::optional<PlcConfig> config = read_plc_settings(app_->plc_setting_file());
@@ -34,6 +37,8 @@ void RunMonitor::load_plc_stats(std::stop_token) {
         return;
     defer(this, [this, config = *config] {
         plc_config_ = config;
+        link_status_->set_address(QStringLiteral("%1:%2").arg(
+            config.value(QStringLiteral("ip_address")), config.value(QStringLiteral("port"))));
         generate_checkpoint(total_cp_, QList<int>(total_cp_, 0), false);
         auto* tick = new QTimer(this);
         tick->setInterval(1000);
@@ -63,6 +68,8 @@ void RunMonitor::read_plc_async() {
     app_->tasks().start([this, config = plc_config_](std::stop_token stop) {
         std::optional<std::vector<int>> stts;
         QString error;
+        QString cause;
+        const auto started = std::chrono::steady_clock::now();
         try {
             QStringList names;
             for (const QString& key : status_snapshot_keys()) {
@@ -75,11 +82,19 @@ void RunMonitor::read_plc_async() {
             stts = plc_read(config, names, stop);
         } catch (const TaskInterrupted&) {
             throw;
+        } catch (const PlcError& e) {
+            error = QString::fromUtf8(e.what());
+            cause = QString::fromStdString(e.cause());
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
-        defer(this, [this, stts, error] {
+        const auto round_trip = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started);
+        defer(this, [this, stts, error, cause, round_trip] {
             read_in_flight_ = false;
+            const auto snapshot =
+                error.isEmpty() && stts ? StatusSnapshot::from_words(*stts) : std::nullopt;
+            link_status_->take_poll({snapshot, error, cause, round_trip, QTime::currentTime()});
             update_plc_ui(stts, error);
         });
     });

@@ -4,6 +4,7 @@
 // program when the screen has none, chooses the run-button state and look, feeds the
 // checkpoint row and asks for the celebration when a run has ended good.
 #include "plc/plc_settings.h"
+#include "screens/image_loader/plc_link_status.h"
 #include "screens/image_loader/run_state.h"
 #include "widgets/checkpoint_row.h"
 
@@ -29,6 +30,7 @@ class RunMonitor : public QObject {
     Q_PROPERTY(QString btn_run_text READ btn_run_text NOTIFY btn_run_changed)
     Q_PROPERTY(
         tolvar::CheckpointRow* checkpoint_row READ checkpoint_row NOTIFY checkpoint_row_changed)
+    Q_PROPERTY(tolvar::PlcLinkStatus* link_status READ link_status CONSTANT)
 
 public:
     // What the monitor asks of the screen around it, always on the UI thread.
@@ -72,6 +74,8 @@ public:
     std::optional<RunState> last_state() const { return last_state_; }
     int total_cp() const { return total_cp_; }
     CheckpointRow* checkpoint_row() const { return checkpoint_row_; }
+    // The link as the polls find it, for the title bar.
+    PlcLinkStatus* link_status() const { return link_status_; }
     void generate_checkpoint(int n, const QList<int>& p_values, bool running);
     QString btn_run_color() const { return btn_run_color_; }
     QString btn_run_text() const { return btn_run_text_; }
@@ -95,6 +99,7 @@ private:
     AtomicProgram prg_;
     int total_cp_ = 20;
     CheckpointRow* checkpoint_row_ = nullptr;
+    PlcLinkStatus* link_status_;
     QString btn_run_color_ = QStringLiteral("gray");
     QString btn_run_text_ = QStringLiteral("Waiting...");
     bool read_in_flight_ = false;

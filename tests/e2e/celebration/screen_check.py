@@ -7,7 +7,9 @@
       random colours, so they fill most of the twelve hue sectors. Prints
       "show PIXELS SECTORS TOP BOTTOM" (TOP, BOTTOM: the rows of the highest and lowest
       such pixel, counted from the top) when at least MIN_SECTORS sectors hold at least
-      MIN_PER_SECTOR pixels each, else "none PIXELS SECTORS".
+      MIN_PER_SECTOR pixels each, else "none PIXELS SECTORS". The title bar (the top
+      TITLE_BAR rows) is left out: its PLC link shows the round-trip time of every poll,
+      whose digits are drawn with coloured sub-pixel edges.
 
   screen_check.py button FRAME
       The run button: "COLOUR-LENGTH" for a green, orange or red band at least 40 rows
@@ -21,6 +23,7 @@ from PIL import Image, ImageChops
 SECTORS = 12
 MIN_SECTORS = 8
 MIN_PER_SECTOR = 150
+TITLE_BAR = 56
 
 
 def channel_max(image):
@@ -45,6 +48,7 @@ def show(reference_path, frame_path):
     vivid = ImageChops.multiply(threshold(saturation, lambda v: v > 100),
                                 threshold(value, lambda v: v > 80))
     mask = ImageChops.multiply(changed, vivid)
+    mask.paste(0, (0, 0, mask.width, min(TITLE_BAR, mask.height)))
     histogram = hue.histogram(mask=mask)
     per_sector = [sum(histogram[i * 256 // SECTORS:(i + 1) * 256 // SECTORS]) for i in range(SECTORS)]
     pixels = sum(per_sector)

@@ -30,16 +30,33 @@ REQUIRED = [
     "Run PLC",
     "Ready to Run",
     "Auto mode and servo on",
+    "PLC link",
+    "PLC program",
+    "Last message",
 ] + ["Checkpoint %d" % n for n in range(1, 21)]
 
 # A checkpoint indicator's name says whether it has passed: "Checkpoint 3 not passed".
 CHECKPOINT = re.compile(r"(Checkpoint \d+) (passed|not passed)$")
+# Names that carry what changes from poll to poll (the round-trip time, the programs) or
+# the latest message: they are required by what they start with.
+CHANGING = [
+    (re.compile(r"PLC \S+ (online, \d+ ms|offline since .*|waiting for the first poll)$"),
+     "PLC link"),
+    (re.compile(r"PLC program "), "PLC program"),
+    (re.compile(r"Last message(: .*)?$"), "Last message"),
+]
 
 
 def required_name(name):
-    """The name a control is required by: a checkpoint's without its pass state."""
+    """The name a control is required by: a checkpoint's without its pass state, the PLC
+    link's without its state."""
     m = CHECKPOINT.match(name)
-    return m.group(1) if m else name
+    if m:
+        return m.group(1)
+    for pattern, required in CHANGING:
+        if pattern.match(name):
+            return required
+    return name
 
 
 # Pictures, which no other control may cover, not even one inside them.
@@ -56,7 +73,10 @@ class Control:
         return "%s '%s' (%d,%d %dx%d)" % (self.role, self.name, self.x, self.y, self.w, self.h)
 
     def key(self):
-        return (self.path, self.role, self.name, self.x, self.y, self.w, self.h, self.states)
+        # By required name: a round-trip time that differs from one look to the next is no
+        # change of the layout.
+        return (self.path, self.role, required_name(self.name), self.x, self.y, self.w, self.h,
+                self.states)
 
     def laid_out(self):
         """Qt gives an empty rectangle to an item that is not visible or fully transparent."""

@@ -202,7 +202,8 @@ private slots:
         controls << v.item("image_box") << v.item("qr_code");
         QStringList expected{"toolbar_title", "btn_lines",    "setup_picture", "qr_picture",
                              "product_name",  "search_field", "hint_caption",  "image_name",
-                             "btn_load",      "btn_run",      "btn_prepare"};
+                             "btn_load",      "btn_run",      "btn_prepare",   "plc_link",
+                             "plc_program",   "message_line"};
         for (int n = 1; n <= 20; ++n)
             expected << QStringLiteral("checkpoint_%1").arg(n);
         for (const QString& name : expected) {
@@ -321,7 +322,8 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QStringList>("texts");
         // search field, prepare button label and name, line button, QR code, checkpoint 1,
-        // the entry's caption
+        // the entry's caption; the PLC link (no plc.ini here) and the PLC's program, the message
+        // line
         QTest::newRow("English") << "English"
                                  << QStringList{"Search program",
                                                 "Servo ON",
@@ -329,14 +331,16 @@ private slots:
                                                 "Browse products by machine line",
                                                 "QR code",
                                                 "Checkpoint 1 passed",
-                                                "Enter Program number"};
-        QTest::newRow("Japanese") << "日本語" << QStringList{"プログラムを検索",
-                                                             "サーボON",
-                                                             "自動モードにしてサーボON",
-                                                             "ライン別に製品を表示",
-                                                             "QRコード",
-                                                             "チェックポイント1 通過",
-                                                             "プログラム番号を入力"};
+                                                "Enter Program number",
+                                                "PLC not set up",
+                                                "PLC program unknown",
+                                                "Last message"};
+        QTest::newRow("Japanese")
+            << "日本語"
+            << QStringList{"プログラムを検索",     "サーボON",  "自動モードにしてサーボON",
+                           "ライン別に製品を表示", "QRコード",  "チェックポイント1 通過",
+                           "プログラム番号を入力", "PLC未設定", "PLCのプログラム不明",
+                           "最新のメッセージ"};
         QTest::newRow("Vietnamese") << "Tiếng Việt"
                                     << QStringList{"Tìm chương trình",
                                                    "Bật servo",
@@ -344,7 +348,10 @@ private slots:
                                                    "Xem mã hàng theo dây chuyền",
                                                    "Mã QR",
                                                    "Checkpoint 1 đã qua",
-                                                   "Nhập mã số chương trình"};
+                                                   "Nhập mã số chương trình",
+                                                   "Chưa cài đặt PLC",
+                                                   "Chưa rõ chương trình PLC",
+                                                   "Thông báo gần nhất"};
     }
     // The texts follow a change of language while the screen is shown.
     void own_texts_in_every_language() {
@@ -365,7 +372,10 @@ private slots:
                                 accessible_name(v.item("btn_lines")),
                                 accessible_name(v.item("qr_picture")),
                                 accessible_name(v.item("checkpoint_1")),
-                                v.text("hint_caption")};
+                                v.text("hint_caption"),
+                                accessible_name(v.item("plc_link")),
+                                accessible_name(v.item("plc_program")),
+                                accessible_name(v.item("message_line"))};
         QCOMPARE(shown, texts);
     }
 };

@@ -1,0 +1,111 @@
+#include "screens/image_loader/plc_link_status.h"
+
+#include "plc/device_operations.h"
+#include "screens/image_loader/program_text.h"
+#include "shell/station_texts.h"
+
+#include <QRegularExpression>
+
+namespace tolvar {
+namespace {
+
+const QString clock_format = QStringLiteral("HH:mm:ss");
+
+} // namespace
+
+QString link_failure_text(const PollResult& poll, const QString& language) {
+    if (poll.error.isEmpty())
+        return station_text(QStringLiteral("plc_incomplete"), language);
+    // The client's own words for the two failures an operator can act on differently
+    // from a dead link: the PLC is slow, or it refuses the request.
+    static const QRegularExpression end_code(QStringLiteral("PLC end code (0x[0-9A-Fa-f]+)"));
+    if (const auto match = end_code.match(poll.cause); match.hasMatch())
+        return station_text(QStringLiteral("plc_end_code"), language).arg(match.captured(1));
+    if (poll.cause.contains(QLatin1String("timed out")))
+        return station_text(QStringLiteral("plc_timed_out"), language);
+    return poll.error;
+}
+
+PlcLinkStatus::PlcLinkStatus(QObject* parent)
+    : QObject(parent) {
+    update();
+}
+
+void PlcLinkStatus::set_language(const QString& language) {
+    language_ = language;
+    update();
+}
+
+void PlcLinkStatus::set_address(const QString& address) {
+    address_ = address;
+    if (link_ == Link::unset)
+        link_ = Link::waiting;
+    update();
+}
+
+void PlcLinkStatus::take_poll(const PollResult& poll) {
+    if (poll.snapshot) {
+        link_ = Link::online;
+        round_trip_ = poll.round_trip;
+        plc_program_ = poll.snapshot->program;
+        last_failure_.reset();
+    } else {
+        // Offline since the first failed poll after the link was last up (or since start).
+        if (link_ != Link::offline)
+            offline_since_ = poll.at;
+        link_ = Link::offline;
+        plc_program_.reset();
+        last_failure_ = poll;
+    }
+    update();
+}
+
+void PlcLinkStatus::set_screen_program(const std::optional<QString>& program) {
+    screen_program_ = program;
+    update();
+}
+
+QString PlcLinkStatus::link_text() const {
+    switch (link_) {
+    case Link::unset:
+        return station_text(QStringLiteral("plc_link_unset"), language_);
+    case Link::waiting:
+        return station_text(QStringLiteral("plc_link_waiting"), language_).arg(address_);
+    case Link::online:
+        return station_text(QStringLiteral("plc_link_online"), language_)
+            .arg(address_)
+            .arg(round_trip_.count());
+    case Link::offline:
+        break;
+    }
+    return station_text(QStringLiteral("plc_link_offline"), language_)
+        .arg(address_, offline_since_.toString(clock_format),
+             last_failure_ ? link_failure_text(*last_failure_, language_) : QString());
+}
+
+QString PlcLinkStatus::compare_text() const {
+    if (!plc_program_)
+        return station_text(QStringLiteral("plc_program_unknown"), language_);
+    if (!screen_program_)
+        return station_text(QStringLiteral("plc_program_only"), language_).arg(*plc_program_);
+    return station_text(programs_differ_ ? QStringLiteral("plc_program_differs")
+                                         : QStringLiteral("plc_program_same"),
+                        language_)
+        .arg(*plc_program_)
+        .arg(*screen_program_);
+}
+
+void PlcLinkStatus::update() {
+    const auto on_screen = screen_program_ ? parse_whole_number(*screen_program_) : std::nullopt;
+    programs_differ_ =
+        plc_program_ && screen_program_ && (!on_screen || *on_screen != *plc_program_);
+    const QString text = link_text();
+    const QString program_text = compare_text();
+    if (text == text_ && program_text == program_text_)
+        return; // the same look again every second: nothing to redraw
+    text_ = text;
+    program_text_ = program_text;
+    emit changed();
+}
+
+} // namespace tolvar

@@ -1,0 +1,79 @@
+#pragma once
+// The PLC link as the operator screen's title bar shows it: the PLC's address, online with
+// the last poll's round-trip time or offline since a clock time with the last failure, and
+// the PLC's current program beside the program on screen. Fed only with the results of
+// the status monitor's polls: it reads nothing from the PLC itself. UI thread.
+#include "plc/status_snapshot.h"
+
+#include <QObject>
+#include <QString>
+#include <QTime>
+#include <QtQml/qqmlregistration.h>
+#include <chrono>
+#include <optional>
+
+namespace tolvar {
+
+// One poll of the status monitor as it ended.
+struct PollResult {
+    std::optional<StatusSnapshot> snapshot; // the whole status, when it was read
+    QString error;                          // the failure the monitor reports, if any
+    QString cause;                          // what went wrong underneath `error`
+    std::chrono::milliseconds round_trip{0};
+    QTime at; // when the poll ended
+};
+
+// The short failure text of a poll that read no status: "timed out", an end code, the
+// monitor's own failure ("connect error", a missing setting) or an incomplete status;
+// in `language`.
+QString link_failure_text(const PollResult& poll, const QString& language);
+
+class PlcLinkStatus : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("part of the operator screen")
+    Q_PROPERTY(QString text READ text NOTIFY changed)
+    Q_PROPERTY(bool online READ online NOTIFY changed)
+    Q_PROPERTY(QString program_text READ program_text NOTIFY changed)
+    Q_PROPERTY(bool programs_differ READ programs_differ NOTIFY changed)
+
+public:
+    enum class Link { unset, waiting, online, offline };
+
+    explicit PlcLinkStatus(QObject* parent = nullptr);
+
+    void set_language(const QString& language);
+    // The PLC settings are in force: "127.0.0.1:5000".
+    void set_address(const QString& address);
+    void take_poll(const PollResult& poll);
+    // The program whose setup image the screen shows, or none.
+    void set_screen_program(const std::optional<QString>& program);
+
+    Link link() const { return link_; }
+    QString text() const { return text_; }
+    bool online() const { return link_ == Link::online; }
+    QString program_text() const { return program_text_; }
+    bool programs_differ() const { return programs_differ_; }
+
+signals:
+    void changed();
+
+private:
+    void update();
+    QString link_text() const;
+    QString compare_text() const;
+
+    QString language_;
+    QString address_;
+    Link link_ = Link::unset;
+    std::chrono::milliseconds round_trip_{0};
+    QTime offline_since_;
+    std::optional<PollResult> last_failure_; // the latest poll that read no status
+    std::optional<int> plc_program_;
+    std::optional<QString> screen_program_;
+    QString text_;
+    QString program_text_;
+    bool programs_differ_ = false;
+};
+
+} // namespace tolvar

@@ -1,0 +1,192 @@
+// The title bar's PLC link model driven with poll results, as the status monitor hands them
+// over, and the message line that keeps the latest popup.
+#include "screens/image_loader/message_line.h"
+#include "screens/image_loader/plc_link_status.h"
+
+#include <QtTest>
+
+using namespace tolvar;
+
+namespace {
+
+const QString english = QStringLiteral("English");
+
+// A poll that read the whole status, with program word `program`.
+PollResult read(const char* at, int ms, int program) {
+    StatusSnapshot s;
+    s.program = program;
+    return {s, {}, {}, std::chrono::milliseconds(ms), QTime::fromString(at, "HH:mm:ss")};
+}
+
+PollResult failed(const char* at, const char* error, const char* cause) {
+    return {std::nullopt, error, cause, std::chrono::milliseconds(3000),
+            QTime::fromString(at, "HH:mm:ss")};
+}
+
+// One step of a row: something the monitor or the screen hands the model.
+using Step = std::function<void(PlcLinkStatus&)>;
+
+Step address(const char* a) {
+    return [a](PlcLinkStatus& m) { m.set_address(a); };
+}
+Step poll(const PollResult& p) {
+    return [p](PlcLinkStatus& m) { m.take_poll(p); };
+}
+Step screen(const std::optional<QString>& program) {
+    return [program](PlcLinkStatus& m) { m.set_screen_program(program); };
+}
+Step language(const char* name) {
+    return [name](PlcLinkStatus& m) { m.set_language(QString::fromUtf8(name)); };
+}
+
+const char* const refused = "cannot connect to the PLC at 127.0.0.1:5000: Connection refused";
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Step>)
+
+class TestPlcLinkStatus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void link_data() {
+        QTest::addColumn<QList<Step>>("steps");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("differ");
+        const QString a = "127.0.0.1:5000";
+        QTest::newRow("no plc.ini") << QList<Step>{} << "PLC not set up"
+                                    << "PLC program unknown" << false;
+        QTest::newRow("before the first poll")
+            << QList<Step>{address("127.0.0.1:5000")} << "PLC " + a + " waiting for the first poll"
+            << "PLC program unknown" << false;
+        QTest::newRow("online") << QList<Step>{address("127.0.0.1:5000"),
+                                               poll(read("14:00:00", 2, 512))}
+                                << "PLC " + a + " online, 2 ms"
+                                << "PLC program 512" << false;
+        QTest::newRow("the latest round trip")
+            << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)),
+                           poll(read("14:00:01", 17, 512))}
+            << "PLC " + a + " online, 17 ms"
+            << "PLC program 512" << false;
+        QTest::newRow("offline: connect error")
+            << QList<Step>{address("127.0.0.1:5000"), poll(read("14:02:10", 2, 512)),
+                           poll(failed("14:02:11", "connect error", refused))}
+            << "PLC " + a + " offline since 14:02:11: connect error"
+            << "PLC program unknown" << false;
+        QTest::newRow("offline since the first failure, with the latest")
+            << QList<Step>{address("127.0.0.1:5000"),
+                           poll(failed("14:02:11", "connect error", refused)),
+                           poll(failed("14:02:15", "connect error", "answer timed out"))}
+            << "PLC " + a + " offline since 14:02:11: timed out"
+            << "PLC program unknown" << false;
+        QTest::newRow("end code") << QList<Step>{address("127.0.0.1:5000"),
+                                                 poll(failed("09:15:00", "connect error",
+                                                             "PLC end code 0xC051"))}
+                                  << "PLC " + a + " offline since 09:15:00: end code 0xC051"
+                                  << "PLC program unknown" << false;
+        QTest::newRow("a missing setting")
+            << QList<Step>{address("127.0.0.1:5000"),
+                           poll(failed("09:15:00", "no device named for 'p3'", ""))}
+            << "PLC " + a + " offline since 09:15:00: no device named for 'p3'"
+            << "PLC program unknown" << false;
+        QTest::newRow("incomplete status")
+            << QList<Step>{address("127.0.0.1:5000"), poll(failed("09:15:00", "", ""))}
+            << "PLC " + a + " offline since 09:15:00: incomplete status"
+            << "PLC program unknown" << false;
+        QTest::newRow("back online")
+            << QList<Step>{address("127.0.0.1:5000"),
+                           poll(failed("14:02:11", "connect error", refused)),
+                           poll(read("14:05:00", 3, 512))}
+            << "PLC " + a + " online, 3 ms"
+            << "PLC program 512" << false;
+        QTest::newRow("offline again: a new since")
+            << QList<Step>{address("127.0.0.1:5000"),
+                           poll(failed("14:02:11", "connect error", refused)),
+                           poll(read("14:05:00", 3, 512)),
+                           poll(failed("14:06:30", "connect error", refused))}
+            << "PLC " + a + " offline since 14:06:30: connect error"
+            << "PLC program unknown" << false;
+        QTest::newRow("same program on screen")
+            << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)), screen("512")}
+            << "PLC " + a + " online, 2 ms"
+            << "PLC program 512, on screen 512" << false;
+        QTest::newRow("same number, other spelling")
+            << QList<Step>{address("127.0.0.1:5000"), screen("0512"),
+                           poll(read("14:00:00", 2, 512))}
+            << "PLC " + a + " online, 2 ms"
+            << "PLC program 512, on screen 0512" << false;
+        QTest::newRow("other program on screen")
+            << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)), screen("513")}
+            << "PLC " + a + " online, 2 ms"
+            << "PLC program 512 differs from 513 on screen" << true;
+        QTest::newRow("the PLC takes the screen's program")
+            << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)), screen("513"),
+                           poll(read("14:00:01", 2, 513))}
+            << "PLC " + a + " online, 2 ms"
+            << "PLC program 513, on screen 513" << false;
+        QTest::newRow("the screen empties")
+            << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)), screen("513"),
+                           screen(std::nullopt)}
+            << "PLC " + a + " online, 2 ms"
+            << "PLC program 512" << false;
+        QTest::newRow("offline: nothing to compare")
+            << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)), screen("513"),
+                           poll(failed("14:00:01", "connect error", refused))}
+            << "PLC " + a + " offline since 14:00:01: connect error"
+            << "PLC program unknown" << false;
+        QTest::newRow("japanese")
+            << QList<Step>{address("127.0.0.1:5000"),
+                           poll(failed("14:02:11", "connect error", "answer timed out")),
+                           language("日本語")}
+            << QString::fromUtf8("PLC 127.0.0.1:5000 14:02:11から切断: タイムアウト")
+            << QString::fromUtf8("PLCのプログラム不明") << false;
+        QTest::newRow("vietnamese")
+            << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)), screen("513"),
+                           language("Tiếng Việt")}
+            << QString::fromUtf8("PLC 127.0.0.1:5000 trực tuyến, 2 ms")
+            << QString::fromUtf8("Chương trình PLC 512 khác 513 trên màn hình") << true;
+    }
+
+    void link() {
+        QFETCH(QList<Step>, steps);
+        PlcLinkStatus model;
+        model.set_language(english);
+        for (const Step& step : steps)
+            step(model);
+        QTEST(model.text(), "text");
+        QTEST(model.program_text(), "program");
+        QTEST(model.programs_differ(), "differ");
+    }
+
+    // The same result every second redraws nothing.
+    void same_look_again() {
+        PlcLinkStatus model;
+        model.set_language(english);
+        model.set_address("127.0.0.1:5000");
+        model.take_poll(read("14:00:00", 2, 512));
+        QSignalSpy changed(&model, &PlcLinkStatus::changed);
+        model.take_poll(read("14:00:01", 2, 512));
+        model.take_poll(failed("14:00:02", "connect error", refused));
+        model.take_poll(failed("14:00:03", "connect error", refused));
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void message_line() {
+        QTime now = QTime(14, 2, 11);
+        MessageLine line(nullptr, [&now] { return now; });
+        QSignalSpy changed(&line, &MessageLine::changed);
+        line.keep("Image '999' not found.");
+        QCOMPARE(line.text(), QString("14:02:11  Image '999' not found."));
+        now = QTime(14, 3, 0);
+        line.keep("No PLC setting.\nSecond line");
+        QCOMPARE(line.text(), QString("14:03:00  No PLC setting. Second line"));
+        line.clear();
+        QCOMPARE(line.text(), QString());
+        line.clear();
+        QCOMPARE(changed.count(), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlcLinkStatus)
+#include "test_plc_link_status.moc"
