@@ -5,14 +5,13 @@ import Tolvar
 // transition: the outgoing screen shrinks and fades, uncovering the incoming one.
 Item {
     id: manager
+    // All three screens are made.
+    readonly property bool complete: products.status === Loader.Ready
 
     function screenItem(name) {
-        if (!screens.item)
-            return null
-        const all = [screens.item.imageLoader, screens.item.selectCategory, screens.item.products]
-        for (const s of all)
-            if (s.screenName === name)
-                return s
+        for (const loader of [imageLoader, selectCategory, products])
+            if (loader.item && loader.item.screenName === name)
+                return loader.item
         return null
     }
 
@@ -30,30 +29,36 @@ Item {
         }
     }
 
+    // The screens are created a piece at a time between frames, the operator screen first,
+    // so that the window keeps drawing while they are made; the operator screen shows as
+    // soon as it is complete, and the other two follow it.
     Loader {
-        id: screens
+        id: imageLoader
         anchors.fill: parent
         active: Tolvar.screens_ready
-        sourceComponent: Item {
-            property alias imageLoader: imageLoader
-            property alias selectCategory: selectCategory
-            property alias products: products
-
-            ImageLoader {
-                id: imageLoader
-                anchors.fill: parent
-                screen: Tolvar.image_loader
-            }
-            SelectCategory {
-                id: selectCategory
-                anchors.fill: parent
-                screen: Tolvar.select_category
-            }
-            Products {
-                id: products
-                anchors.fill: parent
-                screen: Tolvar.products_screen
-            }
+        asynchronous: true
+        sourceComponent: ImageLoader {
+            screen: Tolvar.image_loader
+        }
+        // The focus request of the screen's first entry came before its layout existed.
+        onLoaded: if (Tolvar.current_screen === "image_loader") (item as ImageLoader).focusEntry()
+    }
+    Loader {
+        id: selectCategory
+        anchors.fill: parent
+        active: imageLoader.status === Loader.Ready
+        asynchronous: true
+        sourceComponent: SelectCategory {
+            screen: Tolvar.select_category
+        }
+    }
+    Loader {
+        id: products
+        anchors.fill: parent
+        active: selectCategory.status === Loader.Ready
+        asynchronous: true
+        sourceComponent: Products {
+            screen: Tolvar.products_screen
         }
     }
 
@@ -68,12 +73,17 @@ Item {
             if (!outgoing)
                 return
             outgoing.z = 0
+            outgoing.parent.z = 0
             outgoing.scale = 1
             outgoing.opacity = 1
             outgoing = null
         }
 
-        onStarted: outgoing.z = 1
+        // Each screen has a loader of its own: the loader takes the outgoing screen on top.
+        onStarted: {
+            outgoing.z = 1
+            outgoing.parent.z = 1
+        }
         onFinished: settle()
         NumberAnimation { target: fallOut.outgoing; property: "scale"; from: 1; to: 0.6; duration: 200 }
         NumberAnimation { target: fallOut.outgoing; property: "opacity"; from: 1; to: 0; duration: 200 }

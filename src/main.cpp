@@ -12,6 +12,7 @@
 #include "shell/station_window.h"
 #include "shell/stop_signals.h"
 #include "shell/tolvar.h"
+#include "shell/ui_probe.h"
 #include "shell/version.h"
 
 #include <QQmlApplicationEngine>
@@ -32,6 +33,9 @@ int run_station() {
     diag(QStringLiteral("Application started"));
     QQmlApplicationEngine engine;
     QQuickWindow* window = build(engine, app); // layouts that fail take the crash path
+    if (UiProbe* probe = UiProbe::from_environment(window))
+        QObject::connect(&app, &Tolvar::screens_ready_changed, probe,
+                         [probe] { probe->mark(QStringLiteral("screens")); });
     // Without a window manager (a kiosk session) maximising does nothing: fill the screen.
     window->setGeometry(window->screen()->availableGeometry());
     window->showMaximized();

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes product workbooks of 1,000, 10,000 and 100,000 rows for the catalogue benchmark:
-make_workbooks.py OUT_DIR
+"""Writes product workbooks of 1,000, 10,000 and 100,000 rows for the catalogue benchmark
+(or of the given numbers of rows), as OUT_DIR/products_ROWS.xlsx:
+make_workbooks.py OUT_DIR [ROWS...]
 
 Laid out as spreadsheet programs store them: program numbers as numbers, names and lines
 in the shared-string table (names mostly distinct, Japanese and Latin), with cell
@@ -76,7 +77,7 @@ def write(path, rows):
 
 def main():
     os.makedirs(sys.argv[1], exist_ok=True)
-    for rows in SIZES:
+    for rows in [int(a) for a in sys.argv[2:]] or SIZES:
         write(os.path.join(sys.argv[1], f"products_{rows}.xlsx"), rows)
 
 

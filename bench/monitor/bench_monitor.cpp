@@ -255,6 +255,11 @@ int main(int argc, char** argv) {
     std::printf("RESULT %-34s VmRSS %ld kB, VmHWM %ld kB\n", "(c) memory, idle", status_kb("VmRSS"),
                 status_kb("VmHWM"));
     std::fflush(stdout);
+    std::printf("@row\tidle, in-process (%s, %s)\t%.2f %% CPU, %.0f MB\t-\t-\t-\t< 1 %% and < 150 "
+                "MB\n",
+                qPrintable(QGuiApplication::platformName()), api, cpu * 100 / elapsed,
+                double(status_kb("VmRSS")) / 1024);
+    std::fflush(stdout);
 
     // (b) Program call, then a start and a run.
     diag.clear();
@@ -292,6 +297,10 @@ int main(int argc, char** argv) {
     both.ticks = call.ticks + start.ticks;
     std::printf("RESULT %-34s longest gap %7.2f ms  gaps > 16 ms: %3d  (goal: none over 16 ms)\n",
                 "(b) call and run together", both.longest, both.over16);
+    std::printf(
+        "@row\tUI stalls, call and run, in-process (%s)\t%.1f ms longest\t-\t-\t-\tnone over "
+        "16 ms\n",
+        api, both.longest);
     std::printf("INFO  load_image(true) returned after %.2f ms, plc_run() after %.2f ms\n", load_ms,
                 run_ms);
 

@@ -15,9 +15,11 @@ Item {
     readonly property string screenName: "image_loader"
     visible: Tolvar.current_screen === screenName || z > 0
 
+    function focusEntry() { imageName.forceActiveFocus() }
+
     Connections {
         target: root.screen
-        function onFocus_entry_requested() { imageName.forceActiveFocus() }
+        function onFocus_entry_requested() { root.focusEntry() }
         // The next key or scan replaces the number just looked up instead of adding to it.
         function onLookup_done() { imageName.selectAll() }
     }
@@ -204,6 +206,8 @@ Item {
                     onTextEdited: root.screen.image_name = text
                     // Whatever brings the focus here, the next key or scan replaces the text.
                     onActiveFocusChanged: if (activeFocus) selectAll()
+                    // The entry has the focus all day: its cursor does not blink.
+                    cursorDelegate: SteadyCursor { objectName: "entry_cursor" }
                     Accessible.name: root.screen.hint_text
                 }
                 // The latest message, kept after its popup has closed, until the next lookup.

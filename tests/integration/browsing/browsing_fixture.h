@@ -5,6 +5,7 @@
 #include "integration/operator_screen/screen_fixture.h"
 #include "screens/products/product_screen.h"
 #include "screens/select_category/select_category_screen.h"
+#include "screens_loaded.h"
 #include "shell/station_window.h"
 
 #include <QQmlApplicationEngine>
@@ -34,6 +35,7 @@ struct BrowsingFixture {
         window->resize(1024, 640);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(screens_loaded(window));
     }
 
     QQuickItem* item(const QString& name) const { return window->findChild<QQuickItem*>(name); }

@@ -3,6 +3,7 @@
 // the marks file, the adding flow with each way out of the save dialog, the eye, the
 // remove dialog, and buttons that wait for the first image.
 #include "marks_fixture.h"
+#include "screens_loaded.h"
 #include "shell/station_window.h"
 
 #include <QQmlApplicationEngine>
@@ -30,6 +31,7 @@ struct ViewFixture : MarksFixture {
         window->resize(1024, 640);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(screens_loaded(window));
         screen().on_enter();
         rest();
     }

@@ -3,9 +3,11 @@
 // window sizes the station runs in, the entry ready for the next scan, accessible names and
 // the layout's own texts in every language.
 #include "screen_fixture.h"
+#include "screens_loaded.h"
 #include "shell/station_window.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
@@ -44,6 +46,7 @@ struct OperatorView {
         window->resize(size);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(screens_loaded(window));
         f.screen().on_enter();
         QTRY_VERIFY(item("image_name")->hasActiveFocus());
     }
@@ -293,6 +296,31 @@ private slots:
             QTest::keyClick(v.window, Qt::Key_Tab);
         QTRY_VERIFY(entry->hasActiveFocus());
         QTRY_COMPARE(entry->property("selectedText").toString(), QString("512"));
+    }
+
+    // The entry has the focus all day: its cursor stays drawn where the next key goes, and
+    // while nothing changes the window draws no frame (a blinking cursor redraws it twice
+    // a second).
+    void entry_cursor_steady_while_idle() {
+        OperatorView v;
+        v.open(QSize(1024, 640));
+        if (QTest::currentTestFailed())
+            return;
+        type(v.window, "51");
+        QQuickItem* cursor = v.item("entry_cursor");
+        QVERIFY(cursor);
+        QTRY_VERIFY(cursor->isVisible());
+        QTest::qWait(300); // the typed keys are drawn
+        bool drawn = false;
+        connect(v.window, &QQuickWindow::frameSwapped, this, [&drawn] { drawn = true; });
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 1300) {
+            QVERIFY(cursor->isVisible());
+            QCOMPARE(cursor->opacity(), 1.0);
+            QTest::qWait(50);
+        }
+        QVERIFY2(!drawn, "the window drew a frame while nothing changed");
     }
 
     // The product line is named by what it shows; a checkpoint by its number and whether

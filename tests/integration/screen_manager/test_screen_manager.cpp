@@ -2,6 +2,7 @@
 // other faster than the fall-out transition leave the current screen alone on the window,
 // whole, and the one that takes the clicks.
 #include "integration/operator_screen/screen_fixture.h"
+#include "screens_loaded.h"
 #include "shell/station_window.h"
 
 #include <QQmlApplicationEngine>
@@ -47,6 +48,7 @@ private slots:
         window->resize(1024, 640);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(screens_loaded(window));
         QTRY_VERIFY(screen_item(window, "image_loader"));
 
         // Each switch 50 ms after the one before, within the 200 ms of the transition.

@@ -3,6 +3,7 @@
 // with, Browse, SAVE and CANCEL, the QR type, the language menu, and the window's keys
 // while the dialog is open.
 #include "integration/operator_screen/screen_fixture.h"
+#include "screens_loaded.h"
 #include "shell/ini_file.h"
 #include "shell/language_table.h"
 #include "shell/station_window.h"
@@ -51,6 +52,7 @@ struct View {
         window->resize(1024, 640);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(screens_loaded(window));
         station.screen().on_enter();
         QTRY_VERIFY(find("image_name")->hasActiveFocus());
     }

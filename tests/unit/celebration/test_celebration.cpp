@@ -2,6 +2,7 @@
 // the window's keys reaching them on every screen, and the overlay over the real layout.
 #include "integration/operator_screen/screen_fixture.h"
 #include "screens/image_loader/celebration.h"
+#include "screens_loaded.h"
 #include "shell/station_window.h"
 #include "widgets/fireworks_item.h"
 
@@ -97,6 +98,7 @@ private slots:
         window->resize(1280, 800);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(screens_loaded(window));
         f.screen().on_enter();
         auto item = [window](const char* name) {
             return window->findChild<QQuickItem*>(QString::fromLatin1(name));
