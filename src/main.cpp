@@ -4,6 +4,7 @@
 #include "shell/diagnostics.h"
 #include "shell/file_locations.h"
 #include "shell/fonts.h"
+#include "shell/heap_release.h"
 #include "shell/instance_guard.h"
 #include "shell/log_setup.h"
 #include "shell/station_application.h"
@@ -31,6 +32,9 @@ int run_station() {
     window->setGeometry(window->screen()->availableGeometry());
     window->showMaximized();
     app.on_start();
+    // A station runs for months: memory the pictures of past programs left in the malloc
+    // arenas goes back to the system once a minute.
+    release_free_heap_every(&app, std::chrono::minutes(1));
     StationApplication::exec();
     app.tasks().stop_all();
     return 0;

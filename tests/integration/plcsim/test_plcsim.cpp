@@ -300,19 +300,19 @@ private slots:
         QVERIFY(sim.port() != 0);
         struct Step {
             QByteArray text;
-            bool accepted;
             QByteArray line; // the simulator's answer to the signal
             int end_code;    // of a word read of D100 afterwards
+            bool accepted;
         };
         const Step steps[] = {
-            {"--end-code C056\n", true, "faults: --end-code C056", 0xC056},
-            {"", true, "faults: none", 0},
-            {"--no-online-write\n--delay-ms 10", true, "faults: --no-online-write --delay-ms 10",
-             0},
-            {"--refuse", true, "faults: --refuse", 0xFFFF},
-            {"--refuse --bogus", false, "not a fault option: --bogus; faults unchanged", 0xFFFF},
-            {"--delay-ms 99999999", false, "bad value for --delay-ms", 0xFFFF},
-            {"  ", true, "faults: none", 0},
+            {"--end-code C056\n", "faults: --end-code C056", 0xC056, true},
+            {"", "faults: none", 0, true},
+            {"--no-online-write\n--delay-ms 10", "faults: --no-online-write --delay-ms 10", 0,
+             true},
+            {"--refuse", "faults: --refuse", 0xFFFF, true},
+            {"--refuse --bogus", "not a fault option: --bogus; faults unchanged", 0xFFFF, false},
+            {"--delay-ms 99999999", "bad value for --delay-ms", 0xFFFF, false},
+            {"  ", "faults: none", 0, true},
         };
         for (const Step& step : steps) {
             write_control(step.text);
