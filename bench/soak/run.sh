@@ -4,16 +4,17 @@
 # (refusals, delays, half answers, byte-wise answers, wrong serials, refused writes, end
 # codes, none) changed every 5 to 15 s through its control file, once with the simulator
 # in its hostile mode (garbage, wrong serials, truncated and slow answers, resets,
-# silence). Every 20 s a program number is typed as an operator does. The station's
-# resident memory and its anonymous part, threads, open descriptors and heap arenas are
-# sampled from /proc; after the warm-up the first and last samples and the slope per
-# minute are printed, with one @row line per peer for the anonymous part (the file-backed
-# rest follows the machine's page cache; goal: no growth beyond noise).
+# silence). Every 20 s a program number is typed as an operator does (in the warm-up each
+# one once, every 3 s). The station's resident memory and its anonymous part, threads,
+# open descriptors and heap arenas are sampled from /proc; after the warm-up the first and
+# last samples and the slope per minute are printed, with one @row line per peer for the
+# anonymous part (the file-backed rest follows the machine's page cache; goal: no growth
+# beyond noise).
 #
 # Usage: run.sh [BUILD_DIR] [options]   (or TOLVAR_BINARY_DIR; other options are ignored)
-#   --soak-minutes N     minutes per peer after the warm-up (default 0.5: the short form
+#   --soak-minutes N     minutes per peer after the warm-up (default 0.4: the short form
 #                        of `make bench`; for example `make bench BENCH_ARGS="--soak-minutes 30"`)
-#   --soak-warmup-s S    warm-up before the measured part (default 15; 60 from 5 minutes on)
+#   --soak-warmup-s S    warm-up before the measured part (default 25; 60 from 5 minutes on)
 #   --soak-sample-s S    time between samples (default 2)
 #   --soak-typing-s S    time between typed program numbers (default 20; 0: none)
 #   --soak-peers LIST    simulator,hostile (default both, in this order)
@@ -49,7 +50,7 @@ if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then
   shift
 fi
 binary_dir=$(cd "${build:?give the build folder}" && pwd)
-minutes=0.5 warmup="" every=2 typing=20 peers=simulator,hostile seed=1 keep_output=0
+minutes=0.4 warmup="" every=2 typing=20 peers=simulator,hostile seed=1 keep_output=0
 while [ $# -gt 0 ]; do
   case $1 in
     --soak-minutes) minutes=$2; shift ;;
@@ -63,7 +64,7 @@ while [ $# -gt 0 ]; do
   shift
 done
 if [ -z "$warmup" ]; then
-  warmup=$(awk -v m="$minutes" 'BEGIN { print (m >= 5 ? 60 : 15) }')
+  warmup=$(awk -v m="$minutes" 'BEGIN { print (m >= 5 ? 60 : 25) }')
 fi
 source "$here/../../tests/e2e/lib/station.sh"
 

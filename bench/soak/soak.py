@@ -9,7 +9,8 @@ machine's page cache), threads, open descriptors and glibc heap arenas from /pro
 simulator's fault options into CONTROL_FILE every 5 to 15 s and sends the simulator SIGHUP;
 with "hostile" the simulator stays in its hostile mode. Every TYPING_S seconds (0: never)
 it types a program number of IMAGE_FOLDER as an operator does (a lookup and a program
-call). After WARMUP_S
+call); during the warm-up every program is typed once first, one every 3 s, so that the
+measured part sees no picture for the first time. After WARMUP_S
 it compares the first and last samples and fits a slope per minute; prints the samples,
 the summary and one @row line for the closing table of `make bench`.
 """
@@ -117,7 +118,8 @@ def main():
     start = time.monotonic()
     end = start + warmup + minutes * 60
     next_switch = start + rng.uniform(5, 15)
-    next_program = start + 10
+    next_program = start + 3
+    first_round = list(programs)
     next_sample = start
     samples = []
     switches = 0
@@ -128,8 +130,8 @@ def main():
             switches += 1
             next_switch = now + rng.uniform(5, 15)
         if programs and now >= next_program:
-            type_program(rng.choice(programs))
-            next_program = now + typing
+            type_program(first_round.pop(0) if first_round else rng.choice(programs))
+            next_program = now + (3 if first_round else typing)
         if now >= next_sample:
             try:
                 rss, anon, threads, fds, heaps = sample(pid)
