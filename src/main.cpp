@@ -4,9 +4,9 @@
 #include "shell/diagnostics.h"
 #include "shell/file_locations.h"
 #include "shell/fonts.h"
-#include "shell/heap_release.h"
 #include "shell/instance_guard.h"
 #include "shell/log_setup.h"
+#include "shell/malloc_tuning.h"
 #include "shell/station_application.h"
 #include "shell/station_window.h"
 #include "shell/stop_signals.h"
@@ -32,9 +32,6 @@ int run_station() {
     window->setGeometry(window->screen()->availableGeometry());
     window->showMaximized();
     app.on_start();
-    // A station runs for months: memory the pictures of past programs left in the malloc
-    // arenas goes back to the system once a minute.
-    release_free_heap_every(&app, std::chrono::minutes(1));
     StationApplication::exec();
     app.tasks().stop_all();
     return 0;
@@ -43,6 +40,8 @@ int run_station() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A station runs for months: the pictures of past programs must not stay resident.
+    keep_large_blocks_out_of_arenas();
     InstanceGuard guard;
     if (!guard.acquire()) {
         diag(QStringLiteral("App is already running"));

@@ -1,6 +1,7 @@
-// Memory a thread frees inside its malloc arena, behind a block still in use, stays with
-// the process until the heap is trimmed: release_free_heap gives it back to the system.
-#include "shell/heap_release.h"
+// With the station's malloc setting, pictures of a few megabytes that a thread frees go
+// back to the system, even after a larger block was freed before them and with a block
+// still in use behind them (where glibc by default keeps them in the thread's arena).
+#include "shell/malloc_tuning.h"
 
 #include <QFile>
 #include <QTest>
@@ -31,50 +32,44 @@ void* touched(std::size_t size) {
 
 } // namespace
 
-class TestHeapRelease : public QObject {
+class TestMallocTuning : public QObject {
     Q_OBJECT
 
 private slots:
     void freed_pictures_go_back_to_the_system() {
 #if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-        QSKIP("the trim is glibc's; a sanitizer brings its own allocator");
+        QSKIP("the setting is glibc's; a sanitizer brings its own allocator");
 #endif
+        tolvar::keep_large_blocks_out_of_arenas();
         constexpr std::size_t picture = 3 << 20;
         constexpr int pictures = 16;
         long before = 0;
-        long kept = 0;
-        long released = 0;
+        long after = 0;
         std::thread([&] {
             before = anonymous_kib();
-            // A large block mapped on its own and freed raises glibc's threshold for such
-            // blocks: the pictures after it come out of this thread's arena.
+            // A frame buffer freed: by default glibc would now serve blocks up to its size
+            // from this thread's arena.
             std::free(touched(8 << 20));
             std::vector<void*> blocks;
             blocks.reserve(pictures);
             for (int i = 0; i < pictures; ++i)
                 blocks.push_back(touched(picture));
-            // Behind them, still in use (too large for any free space before them): the
-            // freed space is not the top of the heap, which glibc would trim by itself.
+            // Behind them, still in use (too large for any free space before them), so the
+            // freed space would not be the top of the heap, which glibc trims by itself.
             void* still_used = touched(256 << 10);
             for (void* block : blocks)
                 std::free(block);
-            kept = anonymous_kib();
-            tolvar::release_free_heap();
-            released = anonymous_kib();
+            after = anonymous_kib();
             std::free(still_used);
         }).join();
-        const QString figures =
-            QStringLiteral("anonymous memory: %1 KiB at first, %2 KiB after %3 KiB were freed, "
-                           "%4 KiB after the trim")
-                .arg(before)
-                .arg(kept)
-                .arg(long(picture / 1024) * pictures)
-                .arg(released);
-        // glibc keeps a good part of the freed pictures; the trim gives back all but a little.
-        QVERIFY2(kept - before >= 8L * 1024, qPrintable(figures));
-        QVERIFY2(released - before <= 2L * 1024, qPrintable(figures));
+        QVERIFY2(after - before <= 2L * 1024,
+                 qPrintable(QStringLiteral("anonymous memory: %1 KiB at first, %2 KiB after %3 "
+                                           "KiB of pictures were made and freed")
+                                .arg(before)
+                                .arg(after)
+                                .arg(long(picture / 1024) * pictures)));
     }
 };
 
-QTEST_GUILESS_MAIN(TestHeapRelease)
-#include "test_heap_release.moc"
+QTEST_GUILESS_MAIN(TestMallocTuning)
+#include "test_malloc_tuning.moc"
