@@ -10,8 +10,8 @@ namespace tolvar {
 
 void keep_large_blocks_out_of_arenas() {
 #if defined(__GLIBC__)
-    // Setting the threshold also ends its dynamic rise.
-    mallopt(M_MMAP_THRESHOLD, large_block_bytes);
+    // Setting the threshold also ends its dynamic rise. Called before any other thread runs.
+    mallopt(M_MMAP_THRESHOLD, large_block_bytes); // NOLINT(concurrency-mt-unsafe)
 #endif
 }
 
