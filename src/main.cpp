@@ -8,6 +8,7 @@
 #include "shell/fonts.h"
 #include "shell/instance_guard.h"
 #include "shell/log_setup.h"
+#include "shell/malloc_tuning.h"
 #include "shell/station_application.h"
 #include "shell/station_window.h"
 #include "shell/stop_signals.h"
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
     // The commissioning check reads and reports only: it may run beside a station.
     if (is_check_command(argc, argv))
         return run_check_command(argc, argv);
+    // A station runs for months: the pictures of past programs must not stay resident.
+    keep_large_blocks_out_of_arenas();
     InstanceGuard guard;
     if (!guard.acquire()) {
         diag(QStringLiteral("App is already running"));

@@ -2,6 +2,8 @@
 // without a machine. Options are described in README.md and by --help.
 #include "plc_simulator.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <csignal>
@@ -31,6 +33,9 @@ const char* usage = R"(usage: tolvar-plcsim [options]
   --byte-at-a-time    send answers one byte per segment
   --close-mid-frame   send half an answer, then close
   --refuse            accept connections and close them at once
+  --hostile           answer each request at random: right, garbage, wrong serial, truncated,
+                      1 .. 8 s late, reset, or never
+  --control FILE      on SIGHUP, replace the fault options by those written in FILE
 )";
 
 // A command line that cannot be served: main prints why, with the usage, and exits with 2.
@@ -91,11 +96,36 @@ void print(const LoggedRequest& r) {
     std::fflush(stdout);
 }
 
+// Reads the fault option at args[i] into `faults`; false when args[i] is none.
+bool fault_option(const QStringList& args, int& i, Faults& faults) {
+    const QString& a = args[i];
+    if (a == "--delay-ms")
+        faults.answer_delay = std::chrono::milliseconds(number(args, i, 0, 3600000));
+    else if (a == "--end-code")
+        faults.end_code = static_cast<std::uint16_t>(number(args, i, 1, 0xFFFF, 16));
+    else if (a == "--no-online-write")
+        faults.refuse_writes = true;
+    else if (a == "--wrong-serial")
+        faults.wrong_serial = true;
+    else if (a == "--byte-at-a-time")
+        faults.byte_at_a_time = true;
+    else if (a == "--close-mid-frame")
+        faults.close_mid_frame = true;
+    else if (a == "--refuse")
+        faults.refuse_connections = true;
+    else if (a == "--hostile")
+        faults.hostile = true;
+    else
+        return false;
+    return true;
+}
+
 struct CommandLine {
     SimulatorOptions options;
     Faults faults;
     bool log = false;
     bool help = false;
+    QString control; // the control file, read on SIGHUP
     QList<std::pair<QString, int>> presets;
 };
 
@@ -136,25 +166,41 @@ CommandLine parse(const QStringList& args) {
             if (!ranges)
                 fail(error);
             line.options.ranges = *ranges;
-        } else if (a == "--delay-ms") {
-            line.faults.answer_delay = std::chrono::milliseconds(number(args, i, 0, 3600000));
-        } else if (a == "--end-code") {
-            line.faults.end_code = static_cast<std::uint16_t>(number(args, i, 1, 0xFFFF, 16));
-        } else if (a == "--no-online-write") {
-            line.faults.refuse_writes = true;
-        } else if (a == "--wrong-serial") {
-            line.faults.wrong_serial = true;
-        } else if (a == "--byte-at-a-time") {
-            line.faults.byte_at_a_time = true;
-        } else if (a == "--close-mid-frame") {
-            line.faults.close_mid_frame = true;
-        } else if (a == "--refuse") {
-            line.faults.refuse_connections = true;
-        } else {
+        } else if (a == "--control") {
+            line.control = value_of(args, i);
+        } else if (!fault_option(args, i, line.faults)) {
             fail("unknown option " + a);
         }
     }
     return line;
+}
+
+// The control file holds fault options as the command line takes them, separated by
+// blanks or lines; they replace every fault in force. An empty file switches all off.
+// A file that cannot be read, or holds anything else, changes nothing.
+void apply_control_file(const QString& path, PlcSimulator& simulator) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "tolvar-plcsim: cannot read %s: %s\n", path.toLocal8Bit().constData(),
+                     file.errorString().toLocal8Bit().constData());
+        return;
+    }
+    const QStringList words =
+        QString::fromUtf8(file.readAll()).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+    Faults faults;
+    try {
+        for (int i = 0; i < words.size(); ++i)
+            if (!fault_option(words, i, faults))
+                fail("not a fault option: " + words[i]);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "tolvar-plcsim: %s: %s; faults unchanged\n",
+                     path.toLocal8Bit().constData(), e.message.toLocal8Bit().constData());
+        return;
+    }
+    simulator.set_faults(faults);
+    std::printf("faults: %s\n",
+                words.isEmpty() ? "none" : words.join(' ').toLocal8Bit().constData());
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -180,11 +226,12 @@ int main(int argc, char** argv) {
     // the signals: main waits for them below.
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    sigset_t handled;
+    sigemptyset(&handled);
+    sigaddset(&handled, SIGINT);
+    sigaddset(&handled, SIGTERM);
+    sigaddset(&handled, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &handled, nullptr);
 
     PlcSimulator simulator(line.options);
     try {
@@ -206,8 +253,11 @@ int main(int argc, char** argv) {
     std::printf("listening on 127.0.0.1:%u\n", simulator.port());
     std::fflush(stdout);
 
+    // SIGHUP reads the control file (without one it is ignored); the others stop.
     int received = 0;
-    sigwait(&stop_signals, &received);
+    while (sigwait(&handled, &received) == 0 && received == SIGHUP)
+        if (!line.control.isEmpty())
+            apply_control_file(line.control, simulator);
     simulator.stop();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "plc_simulator.h"
 
+#include "hostile.h"
 #include "request_handler.h"
 
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <QStringList>
 #include <asio.hpp>
 #include <mutex>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -45,7 +47,8 @@ public:
         : sim_(sim)
         , socket_(std::move(socket))
         , timer_(socket_.get_executor())
-        , id_(id) {}
+        , id_(id)
+        , random_(std::random_device{}() ^ static_cast<unsigned>(id)) {}
 
     void read_header() {
         asio::async_read(socket_, asio::buffer(header_),
@@ -83,6 +86,8 @@ private:
         }
         if (listener)
             listener(entry);
+        if (faults_.hostile)
+            return misbehave();
         if (faults_.answer_delay.count() > 0) {
             timer_.expires_after(faults_.answer_delay);
             timer_.async_wait([self = shared_from_this()](asio::error_code ec) {
@@ -108,6 +113,45 @@ private:
                                       self->read_header();
                               });
         }
+    }
+
+    void misbehave() {
+        HostileAnswer h = hostile_answer(std::move(answer_), random_);
+        answer_ = std::move(h.bytes);
+        auto self = shared_from_this();
+        switch (h.kind) {
+        case Hostility::reset: {
+            asio::error_code ignored;
+            socket_.set_option(asio::socket_base::linger(true, 0), ignored);
+            socket_.close(ignored);
+            return;
+        }
+        case Hostility::silent:
+            return swallow();
+        case Hostility::truncated:
+            asio::async_write(socket_, asio::buffer(answer_),
+                              [self](asio::error_code, std::size_t) { self->close(); });
+            return;
+        default:
+            timer_.expires_after(h.delay);
+            timer_.async_wait([self](asio::error_code ec) {
+                if (!ec)
+                    asio::async_write(self->socket_, asio::buffer(self->answer_),
+                                      [self](asio::error_code e, std::size_t) {
+                                          if (!e)
+                                              self->read_header();
+                                      });
+            });
+        }
+    }
+
+    // Reads and drops whatever comes, answering nothing, until the peer closes.
+    void swallow() {
+        socket_.async_read_some(asio::buffer(body_scratch_),
+                                [self = shared_from_this()](asio::error_code ec, std::size_t) {
+                                    if (!ec)
+                                        self->swallow();
+                                });
     }
 
     // A pause between bytes so that each leaves as a segment of its own.
@@ -141,6 +185,8 @@ private:
     std::vector<std::uint8_t> body_;
     std::vector<std::uint8_t> answer_;
     Faults faults_;
+    std::mt19937 random_;
+    std::uint8_t body_scratch_[256] = {};
 };
 
 } // namespace

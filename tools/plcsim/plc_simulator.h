@@ -31,6 +31,9 @@ struct Faults {
     std::uint16_t end_code = 0;   // non-zero: every request is refused with it
     bool wrong_serial = false;    // answers carry the request's serial + 1
     bool refuse_writes = false;   // a port without online-write permission: writes answer 0x0055
+    // A hostile peer: each request gets one behaviour drawn at random (see hostile.h):
+    // the answer, garbage, a wrong serial, a truncated answer, a slow one, a reset, silence.
+    bool hostile = false;
 };
 
 // One request as the simulator received it.

@@ -1,7 +1,9 @@
 // The simulator command over TCP: the requests it refuses with the end codes of an iQ-R
-// CPU, the command lines it does not take, and its default device names.
+// CPU, the command lines it does not take, its default device names, the faults switched
+// through its control file and the behaviours of its hostile mode.
 #include "plc_simulator.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -109,6 +111,18 @@ public:
     Simulator& operator=(const Simulator&) = delete;
 
     std::uint16_t port() const { return port_; }
+    qint64 pid() const { return process_.processId(); }
+
+    // Waits up to 5 s for a whole line on standard output (true) or error (false).
+    QByteArray next_line(bool standard_output) {
+        process_.setReadChannel(standard_output ? QProcess::StandardOutput
+                                                : QProcess::StandardError);
+        QElapsedTimer clock;
+        clock.start();
+        while (!process_.canReadLine() && clock.elapsed() < 5000)
+            process_.waitForReadyRead(100);
+        return process_.readLine().trimmed();
+    }
 
     // Sends `r` on a connection of its own and reads the whole answer.
     Answer exchange(const Request& r, std::uint16_t serial = 0x0102) const {
@@ -271,6 +285,100 @@ private slots:
         QCOMPARE(process.readAllStandardOutput(), QByteArray());
         const QString error = QString::fromLocal8Bit(process.readAllStandardError());
         QVERIFY2(error.startsWith("tolvar-plcsim: ") && error.contains(message), qPrintable(error));
+    }
+
+    // Each SIGHUP replaces the faults by those in the control file; a bad file keeps them.
+    void control_file_switches_faults() {
+        const QString control = dir.filePath("control");
+        auto write_control = [&](const QByteArray& text) {
+            QFile file(control);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(text);
+        };
+        write_control("");
+        Simulator sim({"--control", control, "--set", "D100=7"});
+        QVERIFY(sim.port() != 0);
+        struct Step {
+            QByteArray text;
+            QByteArray line; // the simulator's answer to the signal
+            int end_code;    // of a word read of D100 afterwards
+            bool accepted;
+        };
+        const Step steps[] = {
+            {"--end-code C056\n", "faults: --end-code C056", 0xC056, true},
+            {"", "faults: none", 0, true},
+            {"--no-online-write\n--delay-ms 10", "faults: --no-online-write --delay-ms 10", 0,
+             true},
+            {"--refuse", "faults: --refuse", 0xFFFF, true},
+            {"--refuse --bogus", "not a fault option: --bogus; faults unchanged", 0xFFFF, false},
+            {"--delay-ms 99999999", "bad value for --delay-ms", 0xFFFF, false},
+            {"  ", "faults: none", 0, true},
+        };
+        for (const Step& step : steps) {
+            write_control(step.text);
+            ::kill(static_cast<pid_t>(sim.pid()), SIGHUP);
+            const QByteArray line = sim.next_line(step.accepted);
+            QVERIFY2(line.contains(step.line), line.constData());
+            const Answer answer = sim.exchange(read_words(D, 100));
+            QCOMPARE(int(answer.end_code), step.end_code);
+            if (step.end_code == 0)
+                QCOMPARE(answer.data.toHex(), QByteArray("0700"));
+        }
+    }
+
+    // A hostile simulator shows each of its behaviours over a hundred requests, and an
+    // answer that carries the right serial and no error carries the right value.
+    void hostile_mode_shows_each_behaviour() {
+        Simulator sim({"--hostile", "--set", "D100=7"});
+        QVERIFY(sim.port() != 0);
+        const QByteArray right =
+            QByteArray::fromHex("d4000201000000ffff030004000000") + '\x07' + '\x00';
+        struct Peer {
+            QTcpSocket socket;
+            QByteArray in;
+            qint64 first_byte_ms = -1;
+            bool closed = false; // a reset too: Qt reports it as the peer's close
+        };
+        std::vector<std::unique_ptr<Peer>> peers;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 100; ++i) {
+            auto peer = std::make_unique<Peer>();
+            Peer* p = peer.get();
+            connect(&p->socket, &QTcpSocket::readyRead, this, [p, &clock] {
+                if (p->first_byte_ms < 0)
+                    p->first_byte_ms = clock.elapsed();
+                p->in += p->socket.readAll();
+            });
+            connect(&p->socket, &QTcpSocket::disconnected, this, [p] { p->closed = true; });
+            connect(&p->socket, &QTcpSocket::connected, this,
+                    [p] { p->socket.write(frame(read_words(D, 100), 0x0102)); });
+            p->socket.connectToHost("127.0.0.1", sim.port());
+            peers.push_back(std::move(peer));
+        }
+        QTest::qWait(9500); // past the slowest answer (8 s)
+        QSet<QString> seen;
+        for (const auto& p : peers) {
+            const bool whole = p->in.size() == right.size();
+            if (whole && p->in == right)
+                seen << (p->first_byte_ms >= 1000 ? "late" : "answer");
+            else if (whole && p->in.left(2) == right.left(2) && le16(p->in, 2) != 0x0102)
+                seen << "wrong serial";
+            else if (p->in.isEmpty() && p->closed)
+                seen << "reset";
+            else if (p->in.isEmpty() && !p->closed)
+                seen << "silent";
+            else if (p->closed && right.startsWith(p->in))
+                seen << "truncated";
+            else if (!right.startsWith(p->in))
+                seen << "garbage";
+            // Whatever came, it must not pass as the right answer with another value.
+            if (p->in.size() == right.size() && le16(p->in, 2) == 0x0102 && le16(p->in, 13) == 0)
+                QCOMPARE(p->in.toHex(), right.toHex());
+        }
+        const QSet<QString> all{"answer", "late",      "wrong serial", "reset",
+                                "silent", "truncated", "garbage"};
+        QCOMPARE(seen, all);
     }
 
     void default_device_names_are_those_of_the_demo_machine() {
