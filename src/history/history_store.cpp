@@ -19,6 +19,12 @@ QString next_connection_name() {
     return QStringLiteral("tolvar-history-%1").arg(++serial);
 }
 
+// The columns are NOT NULL: an empty text (a program the catalogue does not know, a run
+// with no checkpoint passed) is stored as "", not as SQL's NULL.
+QVariant text_value(const QString& text) {
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
 QString checkpoint_text(const QList<int>& checkpoints) {
     QStringList parts;
     for (int c : checkpoints)
@@ -135,13 +141,13 @@ bool HistoryStore::append(const RunRecord& run) {
         "INSERT INTO runs (program, product_name, line, started_at, ended_at, duration_ms,"
         " result, checkpoints) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     q.addBindValue(run.program);
-    q.addBindValue(run.product_name);
-    q.addBindValue(run.line);
+    q.addBindValue(text_value(run.product_name));
+    q.addBindValue(text_value(run.line));
     q.addBindValue(run.started.toMSecsSinceEpoch());
     q.addBindValue(run.ended.toMSecsSinceEpoch());
     q.addBindValue(run.duration_ms());
     q.addBindValue(run.ok ? QStringLiteral("OK") : QStringLiteral("NG"));
-    q.addBindValue(checkpoint_text(run.checkpoints));
+    q.addBindValue(text_value(checkpoint_text(run.checkpoints)));
     if (!q.exec())
         return fail(q.lastError().text());
     return true;

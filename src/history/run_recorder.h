@@ -1,7 +1,9 @@
 #pragma once
 // Turns the states that the status monitor applies into finished runs: a run begins when
-// "running" comes into force and ends when "ok" or "ng" follows it. A run left any other
-// way (an error, a new program called) is not a finished run and is not recorded. The
+// "running" comes into force after another state and ends when "ok" or "ng" follows it.
+// "normal" or "ready" in between is a passing look (a run seen by one poll only shows
+// "Waiting..." for a poll before its verdict) and keeps the run; an error ends it
+// unrecorded, and so does the next start. The
 // times are those of the polls that saw the changes, so they are exact to a poll.
 #include "history/run_record.h"
 #include "screens/image_loader/run_state.h"
@@ -26,7 +28,11 @@ public:
     std::optional<RunRecord> observe(const Moment& moment);
 
 private:
+    void keep_passed(const QList<int>& passed);
+
     std::optional<RunRecord> current_;
+    QList<int> passed_;                // the checkpoints of the current run as last seen
+    std::optional<RunState> previous_; // the state applied before, if any
 };
 
 } // namespace tolvar

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The run history through crashes: the real station under Xvfb against the PLC simulator,
 # three times started, one run finished (it must be recorded), the next one started and the
-# station killed (SIGKILL) at a random moment of it. After each kill the database opens,
+# station killed (SIGKILL) at a random moment of it. The machine finishes that run while no
+# station watches or while the next one starts; it is not recorded (its start is unknown). After each kill the database opens,
 # passes SQLite's integrity check and holds exactly the finished runs, all of them whole.
 set -euo pipefail
 
@@ -49,7 +50,11 @@ inside() {
   for round in 1 2 3; do
     start_station "round$round"
     wait_running "round$round"
-    wait_status_applied "round$round"
+    # A poll applied: the run button back to "Waiting..." or, after a kill, the PLC's
+    # program taken over (the state shown depends on how far the killed run has got).
+    wait_for 30 grep -qE "Updating state to: normal|image loaded using plc program" \
+      "$tmp/round$round.out" \
+      || fail "round $round: the station never applied a status poll"
     sleep 1 # the entry takes the focus shortly after the window appears
 
     start_a_run "round$round"

@@ -17,6 +17,8 @@ private slots:
         // A run lasts a step longer than its checkpoints: the shortest (1.6 s) is still
         // seen running by a poll once a second.
         constexpr int runs = 24;
+        for (const char* part : {"", "-wal", "-shm"}) // the test's home outlives it
+            QFile::remove(history_path() + part);
         MonitorFixture f({.program = 512, .total_cp = 2, .step = 800ms, .ng = false});
         f.start();
         f.screen.app->replace_products(sample_catalogue());
@@ -33,13 +35,26 @@ private slots:
             f.s().plc_run();
             QTRY_COMPARE_WITH_TIMEOUT(f.s().btn_run_color(), QString("orange"), 5000);
             QTRY_COMPARE_WITH_TIMEOUT(f.s().btn_run_text(), QString(ok ? "OK!" : "NG!"), 6000);
+            f.s().run_history()->flush();
+            HistoryStore so_far;
+            QVERIFY2(so_far.open(history_path(), true),
+                     qPrintable(so_far.error() + " | " + f.diag.lines().join(" | ")));
+            QVERIFY2(so_far.runs_since(std::nullopt).size() == i + 1,
+                     qPrintable(QString("run %1 not recorded; lines: %2")
+                                    .arg(i)
+                                    .arg(f.diag.lines().join(" | "))));
         }
         f.s().run_history()->flush();
 
         HistoryStore store;
         QVERIFY2(store.open(history_path(), true), qPrintable(store.error()));
         const QList<RunRecord> recorded = store.runs_since(std::nullopt);
-        QCOMPARE(recorded.size(), runs);
+        QStringList results, expected;
+        for (const RunRecord& r : recorded)
+            results << QString("%1%2").arg(r.ok ? "OK" : "NG").arg(r.checkpoints.size());
+        for (int i = 0; i < runs; ++i)
+            expected << QString("%1%2").arg(planned[i] ? "OK" : "NG").arg(1 + i % 3);
+        QCOMPARE(results.join(' '), expected.join(' '));
         for (int i = 0; i < runs; ++i) {
             const RunRecord& r = recorded[i];
             QCOMPARE(r.program, 512);

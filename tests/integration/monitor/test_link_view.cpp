@@ -2,6 +2,7 @@
 // against a simulated PLC: online, offline since the simulator stopped, online again; the
 // PLC's program beside the screen's; a popup's text kept until the next lookup.
 #include "monitor_fixture.h"
+#include "screens_loaded.h"
 #include "shell/station_window.h"
 
 #include <QQmlApplicationEngine>
@@ -48,6 +49,7 @@ struct LinkView {
         window->resize(1024, 640);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(screens_loaded(window));
     }
     QQuickItem* item(const char* name) const { return find_item(window->contentItem(), name); }
     QString text(const char* name) const { return item(name)->property("text").toString(); }

@@ -42,6 +42,10 @@ private slots:
         QList<RunRecord> runs;
         for (int i = 0; i < 5; ++i)
             runs << run_at(day.addSecs(qint64(i) * 60), 40 + i, i % 2 == 0, 500 + i);
+        // A program the catalogue does not know, with no checkpoint passed.
+        runs[3].product_name = QString();
+        runs[3].line = QString();
+        runs[3].checkpoints.clear();
         {
             HistoryStore store;
             QVERIFY2(store.open(path("h.sqlite")), qPrintable(store.error()));

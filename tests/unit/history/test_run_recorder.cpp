@@ -26,8 +26,8 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::newRow("ready, running, ok")
             << QList{S::ready, S::running, S::running, S::ok} << 1 << true;
-        QTest::newRow("running, ng") << QList{S::running, S::ng} << 0 << false;
-        QTest::newRow("started in the first poll seen") << QList{S::running, S::ok} << 0 << true;
+        QTest::newRow("normal, running, ng") << QList{S::normal, S::running, S::ng} << 1 << false;
+        QTest::newRow("going when first seen") << QList{S::running, S::ok} << -1 << false;
         QTest::newRow("verdict without a start") << QList{S::normal, S::ok} << -1 << false;
         QTest::newRow("verdict applied again") << QList{S::running, S::ok, S::ok} << -1 << false;
         QTest::newRow("error ends the run unrecorded")
@@ -57,15 +57,22 @@ private slots:
     // its verdict, from 1 and in order (the row lists them in the order they turned green).
     void run_holds_program_and_checkpoints() {
         RunRecorder recorder;
+        QVERIFY(!recorder.observe({RunState::ready, 512, {}, t0}));
         QVERIFY(!recorder.observe({RunState::running, 512, {}, t0}));
         QVERIFY(!recorder.observe({RunState::running, 513, {0}, t0.addSecs(1)}));
-        const auto run = recorder.observe({RunState::ok, 513, {4, 0, 2}, t0.addMSecs(2500)});
+        // The row has forgotten the run by its verdict: what it last showed counts.
+        QVERIFY(!recorder.observe({RunState::normal, 513, {4, 0, 2}, t0.addSecs(2)}));
+        const auto run = recorder.observe({RunState::ok, 513, {}, t0.addMSecs(2500)});
         QVERIFY(run);
         QCOMPARE(run->program, 512);
         QCOMPARE(run->checkpoints, QList<int>({1, 3, 5}));
         QCOMPARE(run->duration_ms(), 2500);
-        const auto unknown = RunRecorder().observe({RunState::running, std::nullopt, {}, t0});
-        QVERIFY(!unknown);
+        RunRecorder no_program;
+        no_program.observe({RunState::normal, std::nullopt, {}, t0});
+        no_program.observe({RunState::running, std::nullopt, {}, t0});
+        const auto unknown = no_program.observe({RunState::ok, std::nullopt, {}, t0.addSecs(3)});
+        QVERIFY(unknown);
+        QCOMPARE(unknown->program, 0);
     }
 };
 
