@@ -1,9 +1,12 @@
 # The two commands of the quick start: `make demo` and `make test`.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+# Many tests wait on real timings (PLC pulses, debounces, the simulator's machine), so CTest
+# runs more of them at a time than there are cores.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 3 )))
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo bench format lint clean
+.PHONY: all deps configure build test test-asan test-tsan demo bench format lint clean
 
 all: build
 
@@ -19,7 +22,22 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600 -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600 -j $(TEST_JOBS)
+
+# The sanitizer builds of CMakePresets.json, each in a folder of its own (build-asan,
+# build-tsan); their runtime options reach every test through the build's test environment.
+build-%/CMakeCache.txt:
+	cmake --preset $* $(CMAKE_FLAGS)
+
+# Every test under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
+test-asan: deps build-asan/CMakeCache.txt
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ctest --output-on-failure -j $(TEST_JOBS)
+
+# The tests whose code runs on more than one thread (label `threads`), under ThreadSanitizer.
+test-tsan: deps build-tsan/CMakeCache.txt
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && ctest --output-on-failure -L threads -j $(TEST_JOBS)
 
 demo: build
 	bash scripts/demo.sh $(BUILD_DIR) $(DEMO_ARGS)
@@ -39,4 +57,4 @@ format:
 	find src tests tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-asan build-tsan
