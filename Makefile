@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 # Many tests wait on real timings (PLC pulses, debounces, the simulator's machine), so CTest
 # runs more of them at a time than there are cores.
-TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 3 )))
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build test test-asan test-tsan demo bench format lint clean
