@@ -1,15 +1,22 @@
 # The two commands of the quick start: `make demo` and `make test`.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+# Many tests wait on real timings (PLC pulses, debounces, the simulator's machine), so CTest
+# runs more of them at a time than there are cores.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 # In CI (the CI variable set, as CI services do) every compiler warning of the project's
 # own code is an error, as the `ci` preset has it.
 ifdef CI
-CMAKE_FLAGS += -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+WARNING_FLAGS = -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+endif
+# ccache, when installed, keeps the objects of earlier builds of this folder.
+ifneq ($(shell command -v ccache 2>/dev/null),)
+CMAKE_FLAGS += -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
 endif
 
-.PHONY: all deps configure build test demo bench fuzz format lint clean package
+.PHONY: all deps configure build test test-asan test-tsan demo bench fuzz format lint clean package
 
 all: build
 
@@ -17,7 +24,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 $(BUILD_DIR)/CMakeCache.txt:
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) $(WARNING_FLAGS)
 
 configure: deps $(BUILD_DIR)/CMakeCache.txt
 
@@ -25,7 +32,22 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600 -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600 -j $(TEST_JOBS)
+
+# The sanitizer builds of CMakePresets.json, each in a folder of its own (build-asan,
+# build-tsan); their runtime options reach every test through the build's test environment.
+build-%/CMakeCache.txt:
+	cmake --preset $* $(CMAKE_FLAGS)
+
+# Every test under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
+test-asan: deps build-asan/CMakeCache.txt
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ctest --output-on-failure -j $(TEST_JOBS)
+
+# The tests whose code runs on more than one thread (label `threads`), under ThreadSanitizer.
+test-tsan: deps build-tsan/CMakeCache.txt
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && ctest --output-on-failure -L threads -j $(TEST_JOBS)
 
 # The Debian package of the installed build (CPack, cmake/Package.cmake) in $(BUILD_DIR).
 package: build
@@ -53,4 +75,4 @@ format:
 	find src tests tools bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-asan build-tsan

@@ -1,6 +1,13 @@
-# tolvar_add_test(NAME SOURCES a.cpp ... [LIBS x ...] [TIMEOUT s] [QML])
+# Added to the environment of every test, and so of the station and simulator that the
+# end-to-end tests start: the sanitizer presets' runtime options (CMakePresets.json).
+set(TOLVAR_TEST_ENVIRONMENT "" CACHE STRING "Environment added to every test (VAR=value;...)")
+# Added after it for the end-to-end tests (which start the real station under Xvfb).
+set(TOLVAR_E2E_ENVIRONMENT "" CACHE STRING "Environment added to the end-to-end tests")
+
+# tolvar_add_test(NAME SOURCES a.cpp ... [LIBS x ...] [TIMEOUT s] [LABELS l ...] [ENV VAR=value ...])
 # Every test runs with its own HOME (so the per-user data folder is a fresh one),
 # the offscreen platform, and TOLVAR_SOURCE_DIR / TOLVAR_BINARY_DIR for fixtures and tools.
+# The label `threads` marks the tests whose code runs on more than one thread (make test-tsan).
 function(tolvar_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   qt_add_executable(${name} ${T_SOURCES})
@@ -15,7 +22,7 @@ function(tolvar_add_test name)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/.config;TOLVAR_SOURCE_DIR=${CMAKE_SOURCE_DIR};TOLVAR_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/.config;TOLVAR_SOURCE_DIR=${CMAKE_SOURCE_DIR};TOLVAR_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENV};${TOLVAR_TEST_ENVIRONMENT}")
 endfunction()
 
 # tolvar_add_script_test(NAME COMMAND ...): a test run by a script (end-to-end tests).
@@ -26,5 +33,5 @@ function(tolvar_add_script_test name)
     set(T_TIMEOUT 180)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
-    ENVIRONMENT "TOLVAR_SOURCE_DIR=${CMAKE_SOURCE_DIR};TOLVAR_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    ENVIRONMENT "TOLVAR_SOURCE_DIR=${CMAKE_SOURCE_DIR};TOLVAR_BINARY_DIR=${CMAKE_BINARY_DIR};${TOLVAR_TEST_ENVIRONMENT};${TOLVAR_E2E_ENVIRONMENT}")
 endfunction()

@@ -9,6 +9,11 @@
 #include <stop_token>
 #include <thread>
 #include <utility>
+#if defined(__SANITIZE_THREAD__)
+#include <memory>
+#include <sanitizer/tsan_interface.h>
+#include <type_traits>
+#endif
 
 namespace tolvar {
 
@@ -38,10 +43,32 @@ private:
     bool stopping_ = false;
 };
 
+#if defined(__SANITIZE_THREAD__)
+// Qt's event queue is locked inside Qt, which is not built with ThreadSanitizer: the
+// sanitizer is told here that what a task did before deferring a call happens before the
+// call runs. The call is held by a runner defined outside `defer`, so that the
+// suppression of Qt's slot object copy (cmake/tsan-suppressions.txt) matches only that.
+template <typename Call> struct DeferredCallRunner {
+    Call* call;
+    void operator()() const {
+        __tsan_acquire(call);
+        const std::unique_ptr<Call> owned(call);
+        (*owned)();
+    }
+};
+#endif
+
 // A deferred call: `fn` runs on `context`'s thread (the UI thread for screens) after the
 // current event, in the order of the requests. Safe from any thread.
 template <typename Fn> void defer(QObject* context, Fn&& fn) {
+#if defined(__SANITIZE_THREAD__)
+    using Call = std::decay_t<Fn>;
+    auto* call = new Call(std::forward<Fn>(fn));
+    __tsan_release(call);
+    QMetaObject::invokeMethod(context, DeferredCallRunner<Call>{call}, Qt::QueuedConnection);
+#else
     QMetaObject::invokeMethod(context, std::forward<Fn>(fn), Qt::QueuedConnection);
+#endif
 }
 
 } // namespace tolvar

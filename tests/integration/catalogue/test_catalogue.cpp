@@ -103,7 +103,9 @@ private slots:
         screen.set_image_name("3");
         QVERIFY2(app.products_loading(), "the read ended before the UI thread turned");
         QCOMPARE(app.products(), before);
-        QTRY_VERIFY_WITH_TIMEOUT(!app.products_loading(), 20000);
+        // A bound for a read that never ends, wide enough for the ThreadSanitizer build,
+        // which reads this workbook about ten times slower.
+        QTRY_VERIFY_WITH_TIMEOUT(!app.products_loading(), 90000);
         QCOMPARE(assignments.sizes, QList<int>{3});
         QCOMPARE(screen.image_name(), QString("3"));
     }
@@ -124,7 +126,9 @@ private slots:
         const Assignments assignments(app);
         app.on_start();
         QTest::qWait(400);
-        QTRY_VERIFY_WITH_TIMEOUT(!app.products_loading(), 20000);
+        // A bound for a read that never ends, wide enough for the ThreadSanitizer build,
+        // which reads this workbook about ten times slower.
+        QTRY_VERIFY_WITH_TIMEOUT(!app.products_loading(), 90000);
         QTest::qWait(100);
         QCOMPARE(assignments.sizes, QList<int>{size});
     }

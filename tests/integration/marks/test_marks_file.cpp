@@ -323,9 +323,11 @@ private slots:
         QVERIFY(f.app->dispatch_key(27, "", {}));
         MarksFixture::rest();
         QCOMPARE(lookups.size(), 1);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(f.screen().findChildren<ZoomableImage*>().size(), 1);
-        QCOMPARE(f.image()->drawing_canvas()->marks().size(), 1);
+        // The replaced image goes by a deferred call and then a deferred delete, and the new
+        // one's marks are drawn once its view exists; on a busy machine the rest above can
+        // end before they have happened.
+        QTRY_COMPARE(f.screen().findChildren<ZoomableImage*>().size(), 1);
+        QTRY_COMPARE(f.image()->drawing_canvas()->marks().size(), 1);
     }
 };
 

@@ -230,6 +230,11 @@ void HostileWorkbookTest::refused_within_memory_ceiling() {
     QVERIFY2(lines[0].contains(path), qPrintable(lines[0]));
     const long peak_kib = lines[1].toLong();
     qInfo("peak resident size %ld KiB, workbook of %lld bytes", peak_kib, QFileInfo(path).size());
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's shadow memory multiplies the resident size: its build checks the
+    // refusal and its cause, not the ceiling.
+    return;
+#endif
     QVERIFY2(peak_kib > 0 && peak_kib < ceiling_kib,
              qPrintable(QStringLiteral("peak resident size %1 KiB").arg(peak_kib)));
 }
