@@ -29,14 +29,14 @@ Item {
         }
     }
 
-    // The screens are created a piece at a time between frames, the operator screen first,
-    // so that the window keeps drawing while they are made; the operator screen shows as
-    // soon as it is complete, and the other two follow it.
+    // The operator screen is made at once, so that its layout has its sizes when its first
+    // lookup fits the setup picture to the image box (a picture looked up before would
+    // keep a size the box never had). The other two are then made a piece at a time between
+    // frames, so that the window keeps drawing while they are made.
     Loader {
         id: imageLoader
         anchors.fill: parent
         active: Tolvar.screens_ready
-        asynchronous: true
         sourceComponent: ImageLoader {
             screen: Tolvar.image_loader
         }
