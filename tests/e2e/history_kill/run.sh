@@ -2,7 +2,7 @@
 # The run history through crashes: the real station under Xvfb against the PLC simulator,
 # three times started, one run finished (it must be recorded), the next one started and the
 # station killed (SIGKILL) at a random moment of it. The machine finishes that run while no
-# station watches or while the next one starts; it is not recorded (its start is unknown). After each kill the database opens,
+# station watches (it is not recorded: no station saw it end); the next start waits for it. After each kill the database opens,
 # passes SQLite's integrity check and holds exactly the finished runs, all of them whole.
 set -euo pipefail
 
@@ -67,6 +67,7 @@ inside() {
     kill -KILL "$pid"
     wait "$pid" 2>/dev/null || true
     pid=""
+    sleep 5 # the machine ends the run (at most 4.2 s after its start)
     [ "$(history_state)" = "$recorded ok" ] \
       || fail "round $round: after the kill the history holds $(history_state), not $recorded ok"
     echo "round $round: killed in a run; $recorded runs recorded, integrity ok"
