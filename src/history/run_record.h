@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <algorithm>
 
 namespace tolvar {
 
@@ -17,7 +18,13 @@ struct RunRecord {
     QList<int> checkpoints; // the checkpoints (from 1) that passed, ascending
 
     qint64 duration_ms() const { return started.msecsTo(ended); }
-    bool operator==(const RunRecord&) const = default;
+    // Not defaulted: Qt 6.4 compares two empty lists by passing memcmp a null pointer.
+    bool operator==(const RunRecord& o) const {
+        return program == o.program && product_name == o.product_name && line == o.line &&
+               started == o.started && ended == o.ended && ok == o.ok &&
+               std::equal(checkpoints.begin(), checkpoints.end(), o.checkpoints.begin(),
+                          o.checkpoints.end());
+    }
 };
 
 } // namespace tolvar
