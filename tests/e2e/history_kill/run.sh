@@ -17,6 +17,8 @@ path = sys.argv[1]
 if not os.path.exists(path):
     print("0 none"); sys.exit()
 db = sqlite3.connect(path)
+if not db.execute("SELECT 1 FROM sqlite_master WHERE name = 'runs'").fetchone():
+    print("0 none"); sys.exit() # the writer is making the file
 integrity = db.execute("PRAGMA integrity_check").fetchone()[0]
 bad = db.execute("SELECT COUNT(*) FROM runs WHERE program != 512 OR result != 'OK'"
                  " OR checkpoints != '1 2 3 4 5' OR ended_at <= started_at").fetchone()[0]
@@ -63,7 +65,9 @@ inside() {
       || fail "round $round: the finished run was not recorded (history: $(history_state))"
 
     start_a_run "round$round"
-    sleep "$(awk -v r=$RANDOM 'BEGIN { printf "%.2f\n", 1.5 + r % 250 / 100 }')"
+    # After the start pulse (1 s after the key, 1 s long): a station killed during it
+    # cannot put the start switch back, and the next start would find it still on.
+    sleep "$(awk -v r=$RANDOM 'BEGIN { printf "%.2f\n", 3 + r % 150 / 100 }')"
     kill -KILL "$pid"
     wait "$pid" 2>/dev/null || true
     pid=""
