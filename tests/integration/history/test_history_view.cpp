@@ -5,6 +5,7 @@
 #include "history/history_room.h"
 #include "history/history_store.h"
 #include "integration/browsing/browsing_fixture.h"
+#include "quick_items.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -28,32 +29,6 @@ void store_runs(const QList<std::pair<QTime, bool>>& runs) {
         r.ok = ok;
         r.checkpoints = {1, 2};
         QVERIFY(store.append(r));
-    }
-}
-
-QString accessible_name(const QQuickItem* item) {
-    for (const QObject* child : item->children())
-        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0)
-            return child->property("name").toString();
-    return QString();
-}
-
-// Popups draw their items on the window's overlay, outside the object tree of the
-// screens: they are found by the item tree.
-QQuickItem* find_item(QQuickItem* root, const QString& name) {
-    for (QQuickItem* child : root->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem* found = find_item(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-void all_items(QQuickItem* root, QList<QQuickItem*>& items) {
-    for (QQuickItem* child : root->childItems()) {
-        items << child;
-        all_items(child, items);
     }
 }
 

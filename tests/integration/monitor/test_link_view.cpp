@@ -2,6 +2,7 @@
 // against a simulated PLC: online, offline since the simulator stopped, online again; the
 // PLC's program beside the screen's; a popup's text kept until the next lookup.
 #include "monitor_fixture.h"
+#include "quick_items.h"
 #include "screens_loaded.h"
 #include "shell/station_window.h"
 
@@ -16,23 +17,6 @@ using namespace tolvar;
 using namespace tolvar::testing;
 
 namespace {
-
-QQuickItem* find_item(QQuickItem* root, const QString& name) {
-    for (QQuickItem* child : root->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem* found = find_item(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-QString accessible_name(const QQuickItem* item) {
-    for (const QObject* child : item->children())
-        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0)
-            return child->property("name").toString();
-    return QString();
-}
 
 struct LinkView {
     MonitorFixture f;

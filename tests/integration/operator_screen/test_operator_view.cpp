@@ -2,6 +2,7 @@
 // picture shown, the popup closed by a click outside it, every control on the window at the
 // window sizes the station runs in, the entry ready for the next scan, accessible names and
 // the layout's own texts in every language.
+#include "quick_items.h"
 #include "screen_fixture.h"
 #include "screens_loaded.h"
 #include "shell/station_window.h"
@@ -18,16 +19,6 @@ using namespace tolvar;
 using namespace tolvar::testing;
 
 namespace {
-
-QQuickItem* find_item(QQuickItem* root, const QString& name) {
-    for (QQuickItem* child : root->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem* found = find_item(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // The station with its layouts in an offscreen window of a given size.
 struct OperatorView {
@@ -73,15 +64,6 @@ struct OperatorView {
 void type(QQuickWindow* window, const QString& text) {
     for (QChar c : text)
         QTest::keyClick(window, c.toLatin1());
-}
-
-// The name given to `item` with the attached property Accessible.name, if any.
-QString accessible_name(const QQuickItem* item) {
-    for (const QObject* child : item->children()) {
-        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0)
-            return child->property("name").toString();
-    }
-    return QString();
 }
 
 // Every item below `root` that is drawn and has an accessible name.

@@ -3,19 +3,13 @@
 #include "history/history_export.h"
 #include "history/history_store.h"
 
+#include "file_bytes.h"
+
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace tolvar;
-
-namespace {
-
-QByteArray bytes_of(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
+using tolvar::testing::file_bytes;
 
 class TestHistoryExport : public QObject {
     Q_OBJECT
@@ -84,7 +78,7 @@ private slots:
         ExportResult unreadable = export_history(broken, csv, std::nullopt);
         QVERIFY(!unreadable.ok);
         QVERIFY2(unreadable.message.contains("could not be read"), qPrintable(unreadable.message));
-        QCOMPARE(bytes_of(csv), QByteArray("kept\n"));
+        QCOMPARE(file_bytes(csv), QByteArray("kept\n"));
 
         const QString good = dir.filePath("good.sqlite");
         {
@@ -99,7 +93,7 @@ private slots:
         ExportResult empty = export_history(good, csv, std::nullopt);
         QVERIFY2(empty.ok, qPrintable(empty.message));
         QCOMPARE(empty.runs, 0);
-        QCOMPARE(bytes_of(csv), history_csv({}));
+        QCOMPARE(file_bytes(csv), history_csv({}));
     }
 };
 

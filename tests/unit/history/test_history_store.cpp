@@ -2,12 +2,15 @@
 // database is refused and left as it was, and the day's chart counts the right hours.
 #include "history/history_store.h"
 
+#include "file_bytes.h"
 #include <QSqlDatabase>
 #include <QSqlQuery>
+
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace tolvar;
+using tolvar::testing::file_bytes;
 
 namespace {
 
@@ -21,11 +24,6 @@ RunRecord run_at(const QDateTime& start, int seconds, bool ok, int program = 512
     r.ok = ok;
     r.checkpoints = ok ? QList<int>{1, 2, 3} : QList<int>{1};
     return r;
-}
-
-QByteArray bytes_of(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -110,7 +108,7 @@ private slots:
         QVERIFY(!store.error().isEmpty());
         QVERIFY2(store.error().contains(reason), qPrintable(store.error()));
         QVERIFY(!store.append(run_at(QDateTime::currentDateTime(), 1, true)));
-        QCOMPARE(bytes_of(file), content);
+        QCOMPARE(file_bytes(file), content);
     }
 
     void newer_format_is_refused() {
