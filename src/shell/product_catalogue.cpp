@@ -20,14 +20,21 @@ CatalogueReadResult failure(const QString& path, const QString& why) {
 CatalogueReadResult read_product_workbook(const QString& path, std::stop_token stop) {
     try {
         ProductList records;
-        xlsx::visit_sheet_rows(
-            path, catalogue_sheet, 3, [&](int row_number, std::span<QString> cells) {
-                if (stop.stop_requested())
-                    throw xlsx::WorkbookError(QStringLiteral("the read was stopped"));
-                if (row_number == 1 || cells[0].isEmpty())
-                    return;
-                records.append({std::move(cells[2]), std::move(cells[0]), std::move(cells[1])});
-            });
+        const auto visit = [&](int row_number, std::span<QString> cells) {
+            if (stop.stop_requested())
+                throw xlsx::WorkbookError(QStringLiteral("the read was stopped"));
+            if (row_number == 1 || cells[0].isEmpty())
+                return;
+            records.append({std::move(cells[2]), std::move(cells[0]), std::move(cells[1])});
+        };
+        // Room for the rows the worksheet says it has (less its header), so that the list
+        // is not copied as it grows; what a wrong hint left unused is given back below.
+        const auto reserve = [&](std::size_t rows) {
+            records.reserve(static_cast<qsizetype>(rows > 1 ? rows - 1 : 0));
+        };
+        xlsx::visit_sheet_rows(path, catalogue_sheet, 3, visit, reserve);
+        if (records.capacity() - records.size() > records.size() / 8)
+            records.squeeze();
         return {std::move(records), {}};
     } catch (const xlsx::WorkbookError& e) {
         return failure(path, e.message());

@@ -16,3 +16,6 @@ struct ProductRecord {
 using ProductList = QList<ProductRecord>;
 
 } // namespace tolvar
+
+// Three QStrings, each relocatable: a growing list moves its records with realloc.
+Q_DECLARE_TYPEINFO(tolvar::ProductRecord, Q_RELOCATABLE_TYPE);

@@ -2,6 +2,7 @@
 
 #include "xlsx/cell_text.h"
 #include "xlsx/xml_scanner.h"
+#include "xlsx/zip_archive.h"
 
 #include <algorithm>
 #include <charconv>
@@ -71,19 +72,27 @@ QString index_text(std::size_t index, std::size_t digits) {
 class WorksheetParser {
 public:
     WorksheetParser(XmlScanner& scanner, SharedStringTable& shared, int column_count,
-                    const RowVisitor& visit)
+                    const RowVisitor& visit, const RowsHint& rows_hint,
+                    ZipMemberStream* read_ahead_after_table)
         : scanner_(scanner)
+        , read_ahead_after_table_(read_ahead_after_table)
         , table_(shared)
         , cells_(static_cast<std::size_t>(column_count))
-        , visit_(visit) {}
+        , visit_(visit)
+        , rows_hint_(rows_hint) {}
 
     void run() {
         try {
             if (table_.ready())
                 take_table();
-            for (Token t = scanner_.next(); t != Token::EndOfDocument; t = scanner_.next())
-                if (t == Token::StartElement && scanner_.name() == "sheetData")
+            for (Token t = scanner_.next(); t != Token::EndOfDocument; t = scanner_.next()) {
+                if (t != Token::StartElement)
+                    continue;
+                if (scanner_.name() == "sheetData")
                     read_sheet_data();
+                else if (scanner_.name() == "dimension")
+                    give_rows_hint();
+            }
             if (!shared_)
                 take_table();
         } catch (...) {
@@ -109,7 +118,21 @@ private:
     // Beyond this many cells held back, the table is waited for instead.
     static constexpr std::size_t max_held_cells = std::size_t{1} << 17;
 
+    // From <dimension ref="A1:C10001">: the last row of the range. Whatever else it holds
+    // is no failure; the rows themselves say what the worksheet has.
+    void give_rows_hint() {
+        const auto ref = scanner_.attribute("ref");
+        if (!rows_hint_ || rows_seen_ || !ref)
+            return;
+        std::string_view last = ref->substr(ref->rfind(':') + 1); // npos + 1: all of it
+        while (!last.empty() && last.front() >= 'A' && last.front() <= 'Z')
+            last.remove_prefix(1);
+        if (const auto rows = parse_positive(last); rows && *rows <= max_rows)
+            rows_hint_(static_cast<std::size_t>(*rows));
+    }
+
     void read_sheet_data() {
+        rows_seen_ = true;
         const std::size_t depth = scanner_.depth();
         for (Token t = scanner_.next(); !(t == Token::EndElement && scanner_.depth() < depth);
              t = scanner_.next()) {
@@ -123,8 +146,11 @@ private:
     }
 
     void read_row() {
-        if (!shared_ && table_.ready())
+        if (!shared_ && table_.ready()) {
             take_table();
+            if (read_ahead_after_table_)
+                read_ahead_after_table_->start_read_ahead();
+        }
         if (const auto r = scanner_.attribute("r")) {
             const auto number = parse_positive(*r);
             if (!number || *number > max_rows)
@@ -297,10 +323,13 @@ private:
     }
 
     XmlScanner& scanner_;
+    ZipMemberStream* read_ahead_after_table_;
     SharedStringTable& table_;
     const std::vector<QString>* shared_ = nullptr; // once the table is complete
     std::vector<QString> cells_;
     const RowVisitor& visit_;
+    const RowsHint& rows_hint_;
+    bool rows_seen_ = false; // the hint comes before the rows or not at all
     int row_ = 0;
     int column_ = 0;
     std::string value_;
@@ -395,9 +424,12 @@ const std::vector<QString>& SharedStringTable::wait() {
 }
 
 void parse_worksheet(ZipMemberStream& xml, SharedStringTable& shared_strings, int column_count,
-                     const RowVisitor& visit) {
+                     const RowVisitor& visit, const RowsHint& rows_hint,
+                     bool read_ahead_after_table) {
     XmlScanner scanner(xml);
-    WorksheetParser(scanner, shared_strings, column_count, visit).run();
+    WorksheetParser(scanner, shared_strings, column_count, visit, rows_hint,
+                    read_ahead_after_table ? &xml : nullptr)
+        .run();
 }
 
 } // namespace tolvar::xlsx

@@ -36,6 +36,10 @@ std::vector<QString> parse_shared_strings(ZipMemberStream& xml, std::size_t budg
 // texts are the visitor's to take: they are not looked at again.
 using RowVisitor = std::function<void(int row_number, std::span<QString> cells)>;
 
+// Called at most once, before any row, with the number of rows the worksheet says it spans
+// (its <dimension>): a hint for reserving room, not checked against the rows that follow.
+using RowsHint = std::function<void(std::size_t rows)>;
+
 // The shared-string table of a workbook, possibly still being read on another thread while
 // the worksheet is parsed.
 class SharedStringTable {
@@ -63,7 +67,11 @@ private:
 // Rows are visited in worksheet order. While `shared_strings` is still being read, rows
 // using it are held back and visited once it is complete; a failure is the one reading
 // the table and then the worksheet in turn would give, after the same rows.
+// With `read_ahead_after_table`, the worksheet is inflated ahead on a thread of its own
+// from the moment the table is complete while rows remain: the core the table was read on
+// takes the inflating over.
 void parse_worksheet(ZipMemberStream& xml, SharedStringTable& shared_strings, int column_count,
-                     const RowVisitor& visit);
+                     const RowVisitor& visit, const RowsHint& rows_hint = {},
+                     bool read_ahead_after_table = false);
 
 } // namespace tolvar::xlsx

@@ -41,6 +41,10 @@ const SheetEntry& find_sheet(const WorkbookParts& parts, const QString& name) {
 // thread, 2,000 rows (300 KiB) and more with the table on a thread of its own.
 constexpr std::size_t threaded_from = std::size_t{256} << 10;
 
+// The shortest row holding a cell, "<row><c/></row>": a worksheet of n bytes holds no
+// more such rows than n divided by this.
+constexpr std::size_t min_row_bytes = 15;
+
 // Cores this process may run on.
 unsigned usable_cores() {
 #if defined(__linux__)
@@ -76,6 +80,9 @@ struct XmlSizes {
     bool read_ahead() const {
         return usable_cores() > 2 || worksheet >= read_ahead_on_two_cores_from;
     }
+    // Otherwise, on two cores, the table's thread is done long before the worksheet: from
+    // then the other core inflates it, and no third thread ever competes for the two.
+    bool read_ahead_after_table() const { return usable_cores() == 2; }
 };
 
 std::vector<QString> read_shared_strings(const ZipArchive& archive, const WorkbookParts& parts,
@@ -89,17 +96,23 @@ std::vector<QString> read_shared_strings(const ZipArchive& archive, const Workbo
 } // namespace
 
 void visit_sheet_rows(const QString& path, const QString& sheet_name, int column_count,
-                      const RowVisitor& visit, std::size_t member_limit) {
+                      const RowVisitor& visit, const RowsHint& rows_hint,
+                      std::size_t member_limit) {
     const ZipArchive archive(path);
     const WorkbookParts parts = locate_workbook_parts(archive, member_limit);
     const SheetEntry& sheet = find_sheet(parts, sheet_name);
     const int columns = std::max(column_count, 0);
     const XmlSizes sizes(archive, parts, sheet);
+    RowsHint bounded_hint;
+    if (rows_hint)
+        bounded_hint = [&](std::size_t rows) {
+            rows_hint(std::min(rows, std::min(sizes.worksheet, member_limit) / min_row_bytes));
+        };
     if (!sizes.threaded()) {
         // Table first, then the worksheet, on this thread: the table's failure comes first.
         SharedStringTable shared_strings(read_shared_strings(archive, parts, member_limit));
         ZipMemberStream xml = archive.open(sheet.part, member_limit);
-        parse_worksheet(xml, shared_strings, columns, visit);
+        parse_worksheet(xml, shared_strings, columns, visit, bounded_hint);
         return;
     }
     // The shared strings are read on a thread of their own while the worksheet is parsed
@@ -116,9 +129,11 @@ void visit_sheet_rows(const QString& path, const QString& sheet_name, int column
     }
     try {
         ZipMemberStream xml = archive.open(sheet.part, member_limit);
-        if (sizes.read_ahead())
+        const bool at_once = sizes.read_ahead();
+        if (at_once)
             xml.start_read_ahead();
-        parse_worksheet(xml, *shared_strings, columns, visit);
+        parse_worksheet(xml, *shared_strings, columns, visit, bounded_hint,
+                        !at_once && sizes.read_ahead_after_table());
     } catch (...) {
         shared_strings->wait(); // read first, the table's failure comes first
         throw;

@@ -17,8 +17,11 @@ namespace tolvar::xlsx {
 
 // Streams the rows of worksheet `sheet_name` holding at least one cell, in worksheet order,
 // with the texts of columns 1..column_count. Columns beyond are never turned into text.
+// `rows_hint` hears how many rows the worksheet says it spans, never more than its size
+// could hold.
 void visit_sheet_rows(const QString& path, const QString& sheet_name, int column_count,
-                      const RowVisitor& visit, std::size_t member_limit = default_member_limit);
+                      const RowVisitor& visit, const RowsHint& rows_hint = {},
+                      std::size_t member_limit = default_member_limit);
 
 struct SheetRows {
     // Rows 1 to the last row holding any cell; each has column_count texts.

@@ -29,6 +29,18 @@ constexpr auto name_bytes = [] {
     return bytes;
 }();
 
+// Inside an attribute value, the bytes that need a look: either quote, '<', and NUL (the
+// window's end mark, or a NUL in the document).
+enum ValueByte : unsigned char { value_plain, value_special };
+
+constexpr auto value_bytes = [] {
+    std::array<ValueByte, 256> bytes{};
+    for (const unsigned char c : std::string_view("\"'<"))
+        bytes[c] = value_special;
+    bytes[0] = value_special;
+    return bytes;
+}();
+
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -79,8 +91,6 @@ XmlScanner::XmlScanner(ZipMemberStream& source, std::size_t window)
     , part_(QString::fromStdString(source.member())) {
     window_.resize(std::clamp<std::size_t>(window, 1, max_xml_token) + 1); // and the end mark
     open_names_.resize(256);
-    open_starts_.reserve(16);
-    open_ends_.reserve(16);
     attributes_.reserve(8);
 }
 
@@ -112,14 +122,15 @@ std::size_t XmlScanner::find(std::string_view s, std::size_t from) {
 }
 
 void XmlScanner::push_open(std::string_view qualified) {
-    if (open_starts_.size() == max_xml_depth)
+    if (depth_ == max_xml_depth)
         fail(QStringLiteral("elements nested more than %1 deep").arg(max_xml_depth));
-    const std::size_t used = open_starts_.empty() ? 0 : open_ends_.back();
+    const std::size_t used = depth_ == 0 ? 0 : open_ends_[depth_ - 1];
     if (used + qualified.size() > open_names_.size())
         open_names_.resize(std::max(open_names_.size() * 2, used + qualified.size()));
-    std::memcpy(open_names_.data() + used, qualified.data(), qualified.size());
-    open_starts_.push_back(used);
-    open_ends_.push_back(used + qualified.size());
+    char* const to = open_names_.data() + used;
+    for (std::size_t i = 0; i < qualified.size(); ++i) // names are short: no call of memcpy
+        to[i] = qualified[i];
+    open_ends_[depth_++] = used + qualified.size();
 }
 
 // Moves the unfinished token to the front of the window and fills the rest from the zip.
@@ -167,7 +178,7 @@ XmlScanner::Token XmlScanner::next() {
 XmlScanner::Token XmlScanner::next_in_window() {
     for (;;) {
         if (at_end()) {
-            if (!open_starts_.empty())
+            if (depth_ != 0)
                 fail(QStringLiteral("document ends inside element <%1>")
                          .arg(QString::fromUtf8(innermost_open().data(),
                                                 static_cast<qsizetype>(innermost_open().size()))));
@@ -179,7 +190,7 @@ XmlScanner::Token XmlScanner::next_in_window() {
         if (text[pos_] != '<') {
             const std::size_t lt = std::min(find('<', pos_), end_);
             text_ = std::string_view(text + pos_, lt - pos_);
-            if (open_starts_.empty()) {
+            if (depth_ == 0) {
                 if (!std::all_of(text_.begin(), text_.end(), is_space))
                     fail(QStringLiteral("text outside the root element"));
                 pos_ = lt;
@@ -207,7 +218,7 @@ XmlScanner::Token XmlScanner::next_in_window() {
         } else if (rest.starts_with("<!--")) {
             skip_past("-->", "comment");
         } else if (rest.starts_with("<![CDATA[")) {
-            if (open_starts_.empty())
+            if (depth_ == 0)
                 fail(QStringLiteral("character data outside the root element"));
             const std::size_t begin = pos_ + 9;
             skip_past("]]>", "character data section");
@@ -253,7 +264,7 @@ void XmlScanner::skip_past(std::string_view terminator, const char* what) {
 }
 
 XmlScanner::Token XmlScanner::start_tag() {
-    if (open_starts_.empty() && root_seen_)
+    if (depth_ == 0 && root_seen_)
         fail(QStringLiteral("content after the root element"));
     ++pos_; // '<'
     std::string_view local;
@@ -297,6 +308,8 @@ XmlScanner::Token XmlScanner::start_tag() {
         std::size_t close = pos_;
         bool has_lt = false;
         for (;; ++close) {
+            while (value_bytes[static_cast<unsigned char>(text[close])] == value_plain)
+                ++close;
             const char c = text[close];
             if (c == quote || (c == '\0' && close == end_))
                 break;
@@ -321,6 +334,20 @@ XmlScanner::Token XmlScanner::start_tag() {
 
 XmlScanner::Token XmlScanner::end_tag() {
     pos_ += 2; // "</"
+    if (depth_ != 0) {
+        // The usual end tag: the innermost open name and '>', all in the window.
+        const std::string_view open = innermost_open();
+        const char* const at = window_.data() + pos_;
+        if (pos_ + open.size() < end_ && at[open.size()] == '>' &&
+            std::memcmp(at, open.data(), open.size()) == 0) {
+            const std::string_view qualified(at, open.size());
+            const std::size_t colon = qualified.find(':');
+            name_ = colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+            pos_ += open.size() + 1;
+            pop_open();
+            return Token::EndElement;
+        }
+    }
     std::string_view local;
     const std::string_view qualified = tag_name(local);
     const char* const text = window_.data();
@@ -329,7 +356,7 @@ XmlScanner::Token XmlScanner::end_tag() {
     if (at_end() || text[pos_] != '>')
         fail(QStringLiteral("malformed end tag"));
     ++pos_;
-    if (open_starts_.empty() || innermost_open() != qualified)
+    if (depth_ == 0 || innermost_open() != qualified)
         fail(QStringLiteral("end tag </%1> does not match the open element")
                  .arg(QString::fromUtf8(qualified.data(), qualified.size())));
     pop_open();
@@ -397,20 +424,20 @@ bool XmlScanner::read_plain_text(std::string& out) {
 void XmlScanner::read_element_text(std::string& out) {
     if (read_plain_text(out))
         return;
-    const std::size_t depth_inside = open_starts_.size();
+    const std::size_t depth_inside = depth_;
     for (;;) {
         const Token token = next();
         if (token == Token::Text)
             append_text(out);
-        else if (token == Token::EndElement && open_starts_.size() < depth_inside)
+        else if (token == Token::EndElement && depth_ < depth_inside)
             return;
     }
 }
 
 void XmlScanner::skip_element() {
-    const std::size_t depth_inside = open_starts_.size();
+    const std::size_t depth_inside = depth_;
     for (;;) {
-        if (next() == Token::EndElement && open_starts_.size() < depth_inside)
+        if (next() == Token::EndElement && depth_ < depth_inside)
             return;
     }
 }

@@ -9,6 +9,7 @@
 // What it holds is bounded whatever the document: elements nest at most max_xml_depth deep
 // and no single token (tag, text, comment, ...) is longer than max_xml_token.
 #include <QString>
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,7 +54,7 @@ public:
     // After a start element: moves past its end element.
     void skip_element();
     // Number of open elements, the current start element included.
-    std::size_t depth() const { return open_starts_.size(); }
+    std::size_t depth() const { return depth_; }
 
     // Document bytes before the current position, the one fail() names.
     std::size_t offset() const { return consumed_ + pos_; }
@@ -76,13 +77,14 @@ private:
     std::string_view tag_name(std::string_view& local);
     bool read_plain_text(std::string& out);
     void push_open(std::string_view qualified);
-    void pop_open() {
-        open_starts_.pop_back();
-        open_ends_.pop_back();
+    void pop_open() { --depth_; }
+    // Where the name of the element at `depth` (1 the root) begins in open_names_.
+    std::size_t open_start(std::size_t depth) const {
+        return depth == 1 ? 0 : open_ends_[depth - 2];
     }
     std::string_view innermost_open() const {
-        return std::string_view(open_names_.data() + open_starts_.back(),
-                                open_ends_.back() - open_starts_.back());
+        const std::size_t start = open_start(depth_);
+        return std::string_view(open_names_.data() + start, open_ends_[depth_ - 1] - start);
     }
     // True at the end of the document; throws NeedMoreInput at the end of the window.
     bool at_end() {
@@ -103,7 +105,8 @@ private:
     std::size_t consumed_ = 0; // document bytes before window_
     bool input_done_ = false;
     std::string open_names_; // qualified names of the open elements, joined
-    std::vector<std::size_t> open_starts_, open_ends_; // where each is in open_names_
+    std::array<std::size_t, max_xml_depth> open_ends_{}; // where each ends in open_names_
+    std::size_t depth_ = 0;                              // open elements
     std::vector<Attribute> attributes_;
     std::string_view name_;
     std::string_view text_;

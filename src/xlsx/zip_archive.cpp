@@ -162,16 +162,16 @@ void ZipMemberStream::start_read_ahead() {
         return;
     ahead_ = std::make_unique<ReadAhead>();
     try {
-        ahead_->thread = std::thread([this] { inflate_ahead(); });
+        ahead_->thread = std::thread([this, made = total_] { inflate_ahead(made); });
     } catch (const std::system_error&) {
         ahead_.reset(); // no thread to be had: inflate on demand
     }
 }
 
-void ZipMemberStream::inflate_ahead() {
+// `made`: what read() gave before the thread started.
+void ZipMemberStream::inflate_ahead(std::size_t made) {
     ReadAhead& a = *ahead_;
     // Up to one byte beyond the limit, so that read() can tell a bomb as it always did.
-    std::size_t made = 0;
     for (;;) {
         ReadAhead::Buffer buffer;
         {
