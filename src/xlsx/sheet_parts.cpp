@@ -201,7 +201,7 @@ private:
         }
         const CellType type = cell_type(scanner_.attribute("t").value_or("n"));
         value_.clear();
-        bool has_value = false;
+        bool has_value = scanner_.read_child_text("v", value_);
         QString inline_text;
         bool has_inline = false;
         const std::size_t depth = scanner_.depth();
@@ -345,6 +345,8 @@ private:
 
 QString read_string_item(XmlScanner& scanner, std::string& buffer, std::size_t max_bytes) {
     buffer.clear();
+    if (scanner.read_child_text("t", buffer) && buffer.size() > max_bytes)
+        scanner.fail(QStringLiteral("a string longer than the reader allows"));
     const std::size_t depth = scanner.depth();
     for (Token t = scanner.next(); !(t == Token::EndElement && scanner.depth() < depth);
          t = scanner.next()) {

@@ -421,6 +421,36 @@ bool XmlScanner::read_plain_text(std::string& out) {
     return true;
 }
 
+bool XmlScanner::read_child_text(std::string_view child_name, std::string& out) {
+    // A child one level deeper than allowed is left to next(), which refuses it.
+    if (self_closing_pending_ || depth_ == 0 || depth_ == max_xml_depth)
+        return false;
+    const char* const text = window_.data();
+    const std::size_t n = child_name.size();
+    // "<v>", its text, "</v>": the start tag's '>' right after the name, as no prefix and no
+    // attribute are allowed here.
+    if (end_ - pos_ < 2 * n + 5 || text[pos_] != '<' || text[pos_ + 1 + n] != '>' ||
+        std::memcmp(text + pos_ + 1, child_name.data(), n) != 0)
+        return false;
+    const std::size_t begin = pos_ + n + 2;
+    const void* hit = std::memchr(text + begin, '<', end_ - begin);
+    if (!hit)
+        return false;
+    const auto lt = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
+    if (end_ - lt < n + 3 || text[lt + 1] != '/' || text[lt + 2 + n] != '>' ||
+        std::memcmp(text + lt + 2, child_name.data(), n) != 0)
+        return false;
+    if (lt > begin) {
+        text_ = std::string_view(text + begin, lt - begin);
+        text_is_cdata_ = false;
+        pos_ = lt; // where a bad reference is reported, as read_plain_text does
+        append_text(out);
+    }
+    name_ = std::string_view(text + lt + 2, n);
+    pos_ = lt + n + 3;
+    return true;
+}
+
 void XmlScanner::read_element_text(std::string& out) {
     if (read_plain_text(out))
         return;

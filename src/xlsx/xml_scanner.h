@@ -51,6 +51,12 @@ public:
     void append_text(std::string& out) const;
     // After a start element: appends all text inside it and moves past its end element.
     void read_element_text(std::string& out);
+    // After a start element whose content begins with the child <child_name> holding text
+    // alone (no markup), all in the window: appends that text as read_element_text would
+    // and moves past the child's end tag (name() then names the child), returning true.
+    // Otherwise does nothing and returns false. The same events as reading the child with
+    // next() and read_element_text(), for the usual cell value without their cost.
+    bool read_child_text(std::string_view child_name, std::string& out);
     // After a start element: moves past its end element.
     void skip_element();
     // Number of open elements, the current start element included.
