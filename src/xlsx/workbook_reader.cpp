@@ -41,6 +41,13 @@ const SheetEntry& find_sheet(const WorkbookParts& parts, const QString& name) {
 // thread, 2,000 rows (300 KiB) and more with the table on a thread of its own.
 constexpr std::size_t threaded_from = std::size_t{256} << 10;
 
+// On two cores, the other core is often asleep when the read starts: a thread started then
+// may wait milliseconds to run (2.5-6 ms measured on the benchmark machine, the new thread
+// first queued on the busy core), and meanwhile the worksheet's rows wait for the table.
+// Measured with bench/catalogue on two cores: 10,000 rows (1.5 MiB with the table) read
+// faster on one thread, 20,000 rows (3 MiB) and more with the table on a thread of its own.
+constexpr std::size_t threaded_on_two_cores_from = std::size_t{2} << 20;
+
 // The shortest row holding a cell, "<row><c/></row>": a worksheet of n bytes holds no
 // more such rows than n divided by this.
 constexpr std::size_t min_row_bytes = 15;
@@ -75,7 +82,8 @@ struct XmlSizes {
         table = size_of(parts.shared_strings);
     }
     bool threaded() const {
-        return worksheet >= threaded_from || table >= threaded_from - worksheet;
+        const std::size_t from = usable_cores() <= 2 ? threaded_on_two_cores_from : threaded_from;
+        return worksheet >= from || table >= from - worksheet;
     }
     bool read_ahead() const {
         return usable_cores() > 2 || worksheet >= read_ahead_on_two_cores_from;

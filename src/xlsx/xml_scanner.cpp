@@ -41,6 +41,14 @@ constexpr auto value_bytes = [] {
     return bytes;
 }();
 
+// Whether the bytes at `at` are `name`: mostly a letter or two, compared in place.
+bool holds(const char* at, std::string_view name) {
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (at[i] != name[i])
+            return false;
+    return true;
+}
+
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -338,8 +346,7 @@ XmlScanner::Token XmlScanner::end_tag() {
         // The usual end tag: the innermost open name and '>', all in the window.
         const std::string_view open = innermost_open();
         const char* const at = window_.data() + pos_;
-        if (pos_ + open.size() < end_ && at[open.size()] == '>' &&
-            std::memcmp(at, open.data(), open.size()) == 0) {
+        if (pos_ + open.size() < end_ && at[open.size()] == '>' && holds(at, open)) {
             const std::string_view qualified(at, open.size());
             const std::size_t colon = qualified.find(':');
             name_ = colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
@@ -430,7 +437,7 @@ bool XmlScanner::read_child_text(std::string_view child_name, std::string& out) 
     // "<v>", its text, "</v>": the start tag's '>' right after the name, as no prefix and no
     // attribute are allowed here.
     if (end_ - pos_ < 2 * n + 5 || text[pos_] != '<' || text[pos_ + 1 + n] != '>' ||
-        std::memcmp(text + pos_ + 1, child_name.data(), n) != 0)
+        !holds(text + pos_ + 1, child_name))
         return false;
     const std::size_t begin = pos_ + n + 2;
     const void* hit = std::memchr(text + begin, '<', end_ - begin);
@@ -438,7 +445,7 @@ bool XmlScanner::read_child_text(std::string_view child_name, std::string& out) 
         return false;
     const auto lt = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
     if (end_ - lt < n + 3 || text[lt + 1] != '/' || text[lt + 2 + n] != '>' ||
-        std::memcmp(text + lt + 2, child_name.data(), n) != 0)
+        !holds(text + lt + 2, child_name))
         return false;
     if (lt > begin) {
         text_ = std::string_view(text + begin, lt - begin);
