@@ -48,6 +48,21 @@ std::optional<int> reference_column(std::string_view ref) {
     return column;
 }
 
+// A failure of the row and cell loops, built out of their way. `arg`, if given, fills %1
+// byte by byte, as the attribute value it quotes is.
+[[noreturn, gnu::cold, gnu::noinline]] void fail_quoting(const XmlScanner& scanner, const char* why,
+                                                         std::string_view arg = {}) {
+    QString text = QString::fromLatin1(why);
+    if (text.contains(QLatin1String("%1")))
+        text = text.arg(QLatin1String(arg));
+    scanner.fail(text);
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void fail_index(const XmlScanner& scanner,
+                                                       const std::string& index) {
+    scanner.fail(QStringLiteral("shared string index '%1' is out of range").arg(utf8(index)));
+}
+
 enum class CellType { Number, SharedString, InlineString, FormulaString, Boolean, StoredText };
 
 CellType cell_type(std::string_view t) {
@@ -154,11 +169,11 @@ private:
         if (const auto r = scanner_.attribute("r")) {
             const auto number = parse_positive(*r);
             if (!number || *number > max_rows)
-                scanner_.fail(QStringLiteral("bad row number '%1'").arg(QLatin1String(*r)));
+                fail_quoting(scanner_, "bad row number '%1'", *r);
             row_ = *number;
         } else {
             if (++row_ > max_rows)
-                scanner_.fail(QStringLiteral("more rows than a worksheet can hold"));
+                fail_quoting(scanner_, "more rows than a worksheet can hold");
         }
         for (QString& cell : cells_)
             cell.clear();
@@ -190,10 +205,10 @@ private:
         if (const auto r = scanner_.attribute("r")) {
             const auto column = reference_column(*r);
             if (!column)
-                scanner_.fail(QStringLiteral("bad cell reference '%1'").arg(QLatin1String(*r)));
+                fail_quoting(scanner_, "bad cell reference '%1'", *r);
             column_ = *column;
         } else if (++column_ > max_columns) {
-            scanner_.fail(QStringLiteral("more cells in a row than a worksheet can hold"));
+            fail_quoting(scanner_, "more cells in a row than a worksheet can hold");
         }
         if (column_ > static_cast<int>(cells_.size())) {
             scanner_.skip_element(); // a column nobody asked for
@@ -244,8 +259,7 @@ private:
                 return {}; // until the table is complete
             }
             if (!number || index >= shared_->size())
-                scanner_.fail(
-                    QStringLiteral("shared string index '%1' is out of range").arg(utf8(value_)));
+                fail_index(scanner_, value_);
             return (*shared_)[index];
         }
         case CellType::Number:

@@ -102,6 +102,14 @@ XmlScanner::XmlScanner(ZipMemberStream& source, std::size_t window)
     attributes_.reserve(8);
 }
 
+void XmlScanner::fail_with(const char* why) const {
+    fail(QString::fromLatin1(why));
+}
+
+void XmlScanner::fail_too_deep() const {
+    fail(QStringLiteral("elements nested more than %1 deep").arg(max_xml_depth));
+}
+
 void XmlScanner::fail_at(std::size_t offset, const QString& why) const {
     throw WorkbookError(
         QStringLiteral("malformed XML in '%1' at byte %2: %3").arg(part_).arg(offset).arg(why));
@@ -131,7 +139,7 @@ std::size_t XmlScanner::find(std::string_view s, std::size_t from) {
 
 void XmlScanner::push_open(std::string_view qualified) {
     if (depth_ == max_xml_depth)
-        fail(QStringLiteral("elements nested more than %1 deep").arg(max_xml_depth));
+        fail_too_deep();
     const std::size_t used = depth_ == 0 ? 0 : open_ends_[depth_ - 1];
     if (used + qualified.size() > open_names_.size())
         open_names_.resize(std::max(open_names_.size() * 2, used + qualified.size()));
@@ -191,7 +199,7 @@ XmlScanner::Token XmlScanner::next_in_window() {
                          .arg(QString::fromUtf8(innermost_open().data(),
                                                 static_cast<qsizetype>(innermost_open().size()))));
             if (!root_seen_)
-                fail(QStringLiteral("no root element"));
+                fail_with("no root element");
             return Token::EndOfDocument;
         }
         const char* const text = window_.data();
@@ -200,7 +208,7 @@ XmlScanner::Token XmlScanner::next_in_window() {
             text_ = std::string_view(text + pos_, lt - pos_);
             if (depth_ == 0) {
                 if (!std::all_of(text_.begin(), text_.end(), is_space))
-                    fail(QStringLiteral("text outside the root element"));
+                    fail_with("text outside the root element");
                 pos_ = lt;
                 continue;
             }
@@ -227,14 +235,14 @@ XmlScanner::Token XmlScanner::next_in_window() {
             skip_past("-->", "comment");
         } else if (rest.starts_with("<![CDATA[")) {
             if (depth_ == 0)
-                fail(QStringLiteral("character data outside the root element"));
+                fail_with("character data outside the root element");
             const std::size_t begin = pos_ + 9;
             skip_past("]]>", "character data section");
             text_ = std::string_view(window_.data() + begin, pos_ - 3 - begin);
             text_is_cdata_ = true;
             return Token::Text;
         } else {
-            fail(QStringLiteral("document type declarations are not accepted"));
+            fail_with("document type declarations are not accepted");
         }
     }
 }
@@ -265,7 +273,7 @@ void XmlScanner::skip_past(std::string_view terminator, const char* what) {
     if (pos_ == end_)
         input_exhausted(); // the name may go on in the next piece
     if (pos_ == begin)
-        fail(QStringLiteral("malformed tag"));
+        fail_with("malformed tag");
     const std::string_view qualified(text + begin, pos_ - begin);
     local = colon == std::string_view::npos ? qualified : qualified.substr(colon + 1 - begin);
     return qualified;
@@ -273,7 +281,7 @@ void XmlScanner::skip_past(std::string_view terminator, const char* what) {
 
 XmlScanner::Token XmlScanner::start_tag() {
     if (depth_ == 0 && root_seen_)
-        fail(QStringLiteral("content after the root element"));
+        fail_with("content after the root element");
     ++pos_; // '<'
     std::string_view local;
     const std::string_view qualified = tag_name(local);
@@ -286,7 +294,7 @@ XmlScanner::Token XmlScanner::start_tag() {
         while (is_space(text[pos_]))
             ++pos_;
         if (at_end())
-            fail(QStringLiteral("document ends inside a tag"));
+            fail_with("document ends inside a tag");
         if (text[pos_] == '>') {
             ++pos_;
             break;
@@ -294,24 +302,24 @@ XmlScanner::Token XmlScanner::start_tag() {
         if (text[pos_] == '/') {
             ++pos_;
             if (at_end() || text[pos_] != '>')
-                fail(QStringLiteral("malformed tag"));
+                fail_with("malformed tag");
             ++pos_;
             self_closing = true;
             break;
         }
         if (pos_ == before_space)
-            fail(QStringLiteral("attributes must be separated by white space"));
+            fail_with("attributes must be separated by white space");
         std::string_view attribute_name;
         tag_name(attribute_name);
         while (is_space(text[pos_]))
             ++pos_;
         if (at_end() || text[pos_] != '=')
-            fail(QStringLiteral("attribute without value"));
+            fail_with("attribute without value");
         ++pos_;
         while (is_space(text[pos_]))
             ++pos_;
         if (at_end() || (text[pos_] != '"' && text[pos_] != '\''))
-            fail(QStringLiteral("attribute value without quotes"));
+            fail_with("attribute value without quotes");
         const char quote = text[pos_++];
         std::size_t close = pos_;
         bool has_lt = false;
@@ -326,10 +334,10 @@ XmlScanner::Token XmlScanner::start_tag() {
         if (close == end_) {
             if (!input_done_)
                 throw NeedMoreInput{};
-            fail(QStringLiteral("unterminated attribute value"));
+            fail_with("unterminated attribute value");
         }
         if (has_lt)
-            fail(QStringLiteral("'<' in an attribute value"));
+            fail_with("'<' in an attribute value");
         attributes_.push_back({attribute_name, std::string_view(text + pos_, close - pos_)});
         pos_ = close + 1;
     }
@@ -361,7 +369,7 @@ XmlScanner::Token XmlScanner::end_tag() {
     while (is_space(text[pos_]))
         ++pos_;
     if (at_end() || text[pos_] != '>')
-        fail(QStringLiteral("malformed end tag"));
+        fail_with("malformed end tag");
     ++pos_;
     if (depth_ == 0 || innermost_open() != qualified)
         fail(QStringLiteral("end tag </%1> does not match the open element")
@@ -391,7 +399,7 @@ void XmlScanner::append_text(std::string& out) const {
                                    ? std::nullopt
                                    : reference_value(text_.substr(i + 1, semicolon - i - 1));
             if (!value)
-                fail(QStringLiteral("'&' that starts no known reference"));
+                fail_with("'&' that starts no known reference");
             append_utf8(out, *value);
             i = semicolon;
         } else {

@@ -66,7 +66,7 @@ public:
     std::size_t offset() const { return consumed_ + pos_; }
 
     [[noreturn]] void fail(const QString& why) const { fail_at(offset(), why); }
-    [[noreturn]] void fail_at(std::size_t offset, const QString& why) const;
+    [[noreturn, gnu::cold]] void fail_at(std::size_t offset, const QString& why) const;
 
 private:
     struct Attribute {
@@ -74,6 +74,10 @@ private:
         std::string_view value;
     };
     struct NeedMoreInput {}; // thrown inside a token that runs past the window's end
+
+    // The failures of the scanning loops, out of their way: no message is built in them.
+    [[noreturn, gnu::cold, gnu::noinline]] void fail_with(const char* why) const;
+    [[noreturn, gnu::cold, gnu::noinline]] void fail_too_deep() const;
 
     Token next_in_window();
     Token start_tag();
