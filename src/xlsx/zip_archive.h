@@ -31,9 +31,9 @@ public:
     const std::string& member() const { return member_; }
 
     // Inflates ahead on a thread of its own into a few buffers, while the caller works
-    // through what read() gave; also once part of the member has been read. From then until this
-    // stream is destroyed, the archive it came from must not be used otherwise. Without a thread to
-    // spare it reads as before.
+    // through what read() gave; also once part of the member has been read. From then
+    // until this stream is destroyed, the archive it came from must not be used otherwise.
+    // Without a thread to spare it reads as before.
     void start_read_ahead();
 
 private:

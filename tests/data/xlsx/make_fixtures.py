@@ -19,8 +19,9 @@ PKG_REL_NS = "http://schemas.openxmlformats.org/package/2006/relationships"
 DECL = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
 
 
-def package(path, sheets, shared=None, absolute=False, prefix="", extra=None):
-    """sheets: [(name, sheetData inner XML)]; shared: list of <si> inner XML."""
+def package(path, sheets, shared=None, absolute=False, prefix="", extra=None, dimension="A1"):
+    """sheets: [(name, sheetData inner XML)]; shared: list of <si> inner XML; dimension:
+    the range each worksheet says it spans (a hint to the reader, never checked)."""
     p = prefix + ":" if prefix else ""
     xmlns = f'xmlns:{prefix}="{MAIN_NS}"' if prefix else f'xmlns="{MAIN_NS}"'
     base = "/xl/" if absolute else ""
@@ -51,7 +52,7 @@ def package(path, sheets, shared=None, absolute=False, prefix="", extra=None):
     parts["xl/_rels/workbook.xml.rels"] = DECL + f'<Relationships xmlns="{PKG_REL_NS}">{rels}</Relationships>'
     for i, (_, data) in enumerate(sheets):
         parts[f"xl/worksheets/sheet{i + 1}.xml"] = (
-            DECL + f'<{p}worksheet {xmlns}><{p}dimension ref="A1"/>'
+            DECL + f'<{p}worksheet {xmlns}><{p}dimension ref="{dimension}"/>'
             f'<{p}sheetData>{data}</{p}sheetData></{p}worksheet>')
     parts.update(extra or {})
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
@@ -145,6 +146,15 @@ def write_handmade_cases(out):
                          '</x:c><x:c r="C2" t="s"><x:v>2</x:v></x:c></x:row>')],
             shared=["<x:t>番号</x:t>", "<x:t>Plate</x:t>", "<x:t>P2800</x:t>"], prefix="x")
 
+    # Dimensions that do not tell the rows the worksheet holds: far more, none readable.
+    small = ('<row r="1"><c r="A1" t="s"><v>0</v></c></row>'
+             '<row r="2"><c r="A2"><v>31</v></c><c r="B2" t="s"><v>1</v></c>'
+             '<c r="C2" t="s"><v>2</v></c></row>')
+    for name, dimension in (("wide_dimension.xlsx", "A1:C1048576"),
+                            ("odd_dimension.xlsx", "C:A0")):
+        package(os.path.join(out, name), [(CATALOGUE, small)],
+                shared=["<t>番号</t>", "<t>Plate</t>", "<t>P750</t>"], dimension=dimension)
+
 
 # The worksheet reader holds 256 KiB of a part at a time.
 READER_WINDOW = 256 * 1024
@@ -208,7 +218,8 @@ def write_large_cases(out):
         rows.append(f'<row r="{r}" spans="1:3">' + cell(f"A{r}", f"<v>{1000 + i}</v>")
                     + cell(f"B{r}", f"<v>{len(shared) - 1}</v>", "s")
                     + cell(f"C{r}", f"<v>{3 + i % lines}</v>", "s") + "</row>")
-    package(os.path.join(out, "large.xlsx"), [(CATALOGUE, "".join(rows))], shared=shared)
+    package(os.path.join(out, "large.xlsx"), [(CATALOGUE, "".join(rows))], shared=shared,
+            dimension=f"A1:C{LARGE_ROWS + 1}")
     # The same, but for an index beyond the table near the end.
     rows[-2] = rows[-2].replace(f"<v>{len(shared) - 2}</v>", "<v>99999</v>")
     package(os.path.join(out, "large_bad_index.xlsx"), [(CATALOGUE, "".join(rows))], shared=shared)

@@ -34,6 +34,7 @@ private slots:
     void catalogue_data();
     void catalogue();
     void large_catalogue();
+    void read_ahead_from_the_middle();
     void catalogue_failure_data();
     void catalogue_failure();
     void text_forms_data();
@@ -68,6 +69,10 @@ void XlsxReaderTest::catalogue_data() {
     QTest::newRow("namespace prefixes")
         << "prefixed.xlsx" << ProductList{record("2040", "Plate", "P2800")};
     QTest::newRow("header only") << "header_only.xlsx" << ProductList{};
+    QTest::newRow("dimension of far more rows than the worksheet holds")
+        << "wide_dimension.xlsx" << ProductList{record("31", "Plate", "P750")};
+    QTest::newRow("dimension without a row number")
+        << "odd_dimension.xlsx" << ProductList{record("31", "Plate", "P750")};
     QTest::newRow("comment after the root, at the end of the reader's window")
         << "comment_at_window_end.xlsx" << ProductList{record("42", "Edge", "P300")};
 }
@@ -96,6 +101,23 @@ void XlsxReaderTest::large_catalogue() {
                                  .arg(i)
                                  .arg(QString::fromUtf8(QTest::toString(result.records->at(i))))));
     }
+}
+
+// Inflating ahead on a thread of its own, started once part of a member has been read (as
+// the worksheet's is when the shared strings are complete), goes on where reading stood.
+void XlsxReaderTest::read_ahead_from_the_middle() {
+    const char* const member = "xl/worksheets/sheet1.xml";
+    const std::string whole = tolvar::xlsx::ZipArchive(fixture("large.xlsx")).read(member);
+    const tolvar::xlsx::ZipArchive archive(fixture("large.xlsx"));
+    tolvar::xlsx::ZipMemberStream stream = archive.open(member);
+    std::string bytes(whole.size() + 1, '\0');
+    std::size_t got = stream.read(bytes.data(), 100000);
+    stream.start_read_ahead();
+    for (std::size_t n = 1; n != 0; got += n)
+        n = stream.read(bytes.data() + got, bytes.size() - got);
+    bytes.resize(got);
+    QCOMPARE(bytes.size(), whole.size());
+    QVERIFY(bytes == whole);
 }
 
 void XlsxReaderTest::catalogue_failure_data() {
