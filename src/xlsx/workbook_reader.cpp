@@ -37,8 +37,9 @@ const SheetEntry& find_sheet(const WorkbookParts& parts, const QString& name) {
 // Below this much XML to parse (worksheet and shared strings, inflated, as the archive's
 // directory gives them), a thread for the table costs more than it saves: starting it and
 // opening the archive a second time take longer than parsing the table first. Measured on
-// two cores, reading one workbook over and over: 1,000 rows (150 KiB) read fastest on one
-// thread, 2,000 rows (300 KiB) and more with the table on a thread of its own.
+// two cores, reading one workbook over and over (the other core kept awake): 1,000 rows
+// (150 KiB) read fastest on one thread, 2,000 rows (300 KiB) and more with the table on a
+// thread of its own. On more than two cores, the threads have cores of their own.
 constexpr std::size_t threaded_from = std::size_t{256} << 10;
 
 // On two cores, the other core is often asleep when the read starts: a thread started then
