@@ -18,6 +18,7 @@
 
 #include <QQmlApplicationEngine>
 #include <QScreen>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,10 @@ int run_station() {
         QObject::connect(&app, &Tolvar::screens_ready_changed, probe,
                          [probe] { probe->mark(QStringLiteral("screens")); });
     // Without a window manager (a kiosk session) maximising does nothing: fill the screen.
+    // After each catalogue read, once the views have let go of the old list.
+    QObject::connect(&app, &Tolvar::products_changed, &app, [] {
+        QTimer::singleShot(0, [] { give_back_free_heap(); });
+    });
     window->setGeometry(window->screen()->availableGeometry());
     window->showMaximized();
     app.on_start();
