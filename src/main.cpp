@@ -40,9 +40,8 @@ int run_station() {
                          [probe] { probe->mark(QStringLiteral("screens")); });
     // Without a window manager (a kiosk session) maximising does nothing: fill the screen.
     // After each catalogue read, once the views have let go of the old list.
-    QObject::connect(&app, &Tolvar::products_changed, &app, [] {
-        QTimer::singleShot(0, [] { give_back_free_heap(); });
-    });
+    QObject::connect(&app, &Tolvar::products_changed, &app,
+                     [] { QTimer::singleShot(0, [] { give_back_free_heap(); }); });
     window->setGeometry(window->screen()->availableGeometry());
     window->showMaximized();
     app.on_start();
