@@ -18,6 +18,7 @@
 
 #include <QQmlApplicationEngine>
 #include <QScreen>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,9 @@ int run_station() {
     if (UiProbe* probe = UiProbe::from_environment(window))
         QObject::connect(&app, &Tolvar::screens_ready_changed, probe,
                          [probe] { probe->mark(QStringLiteral("screens")); });
+    // After each catalogue read, once the views have let go of the old list.
+    QObject::connect(&app, &Tolvar::products_changed, &app,
+                     [] { QTimer::singleShot(0, [] { give_back_free_heap(); }); });
     // Without a window manager (a kiosk session) maximising does nothing: fill the screen.
     window->setGeometry(window->screen()->availableGeometry());
     window->showMaximized();

@@ -4,8 +4,8 @@
 # simulator polled once a second. Pairs of starts, one after the other (station_run.py):
 # one with the UI probe's 1 ms timer (the UI thread's longest gaps during the start-up,
 # while idle, and during a program call and a run), one without it (CPU time per second of
-# idle, resident memory, frames drawn while idle). Prints each start and the medians, and
-# the rows of the closing table.
+# idle, resident memory and its largest mappings, frames drawn while idle). Prints each start
+# and the medians, and the rows of the closing table.
 # Usage: run.sh [BUILD_DIR] [--rows N] [--pairs N] [--seconds N]
 #   the catalogue's rows (100000), the pairs of starts (3), the idle seconds measured (20)
 # Environment variables of the toolkit (QSG_RHI_BACKEND, QT_QUICK_BACKEND, QSG_RENDER_LOOP)

@@ -64,6 +64,29 @@ def status_kb(key):
     return -1
 
 
+def report_mappings():
+    """The resident memory by mapping, as lines "map RSS_MB ANONYMOUS_MB NAME", largest first:
+    the files mapped, summed over their mappings, and the anonymous ones as "[heap]",
+    "[stack]" or "[anonymous]"."""
+    totals = {}
+    name = None
+    with open(f"/proc/{proc.pid}/smaps") as f:
+        for line in f:
+            fields = line.split()
+            if "-" in fields[0] and ":" not in fields[0]:
+                name = fields[5] if len(fields) > 5 else "[anonymous]"
+                if name.startswith("[stack"):
+                    name = "[stack]"
+                totals.setdefault(name, [0, 0])
+            elif fields[0] == "Rss:":
+                totals[name][0] += int(fields[1])
+            elif fields[0] == "Anonymous:":
+                totals[name][1] += int(fields[1])
+    for name, (rss, anonymous) in sorted(totals.items(), key=lambda item: -item[1][0]):
+        if rss >= 1024:
+            print(f"map {rss / 1024:.1f} {anonymous / 1024:.1f} {name}")
+
+
 def report_gaps(name, gaps):
     longest = max(gaps, default=0.0)
     print(f"{name}_longest {longest:.1f}")
@@ -131,6 +154,7 @@ try:
             for line in f:
                 if line.startswith(("Rss:", "Anonymous:")):
                     print(f"smaps_{line.split(':')[0].lower()}_mb {int(line.split()[1]) / 1024:.1f}")
+        report_mappings()
     sys.stdout.flush()
 finally:
     window = find_window()

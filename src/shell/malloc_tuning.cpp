@@ -15,4 +15,10 @@ void keep_large_blocks_out_of_arenas() {
 #endif
 }
 
+void give_back_free_heap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace tolvar

@@ -16,4 +16,9 @@ void keep_large_blocks_out_of_arenas();
 
 inline constexpr int large_block_bytes = 1 << 20;
 
+// Hands the free pages inside the arenas back to the system (glibc; elsewhere nothing). A
+// workbook's read leaves the arenas of the threads that read it with megabytes of free
+// space between blocks still in use, which no later allocation of the idle station fills.
+void give_back_free_heap();
+
 } // namespace tolvar

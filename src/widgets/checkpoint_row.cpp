@@ -21,6 +21,8 @@ CheckpointRow::CheckpointRow(int n, const QList<int>& p_values, bool running,
 }
 
 void CheckpointRow::set_n(int n) {
+    if (n == n_)
+        return;
     n_ = n;
     emit changed();
 }
@@ -34,6 +36,7 @@ void CheckpointRow::update_items(std::optional<QList<int>> p_values, std::option
         p_values_ = p_values->mid(0, size);
     if (running)
         running_ = *running;
+    const QList<QColor> before = colors_;
     for (int i = 0; i < size; ++i) {
         if (!running_) {
             colors_[i] = grey;
@@ -49,7 +52,11 @@ void CheckpointRow::update_items(std::optional<QList<int>> p_values, std::option
             red_.append(i);
         }
     }
-    emit changed();
+    // Every status poll lands here: a row that looks the same is not rebuilt by the view
+    // (its indicators would be made anew each second, and their garbage kept until the
+    // script engine collects it).
+    if (colors_ != before)
+        emit changed();
 }
 
 void CheckpointRow::reset_run() {

@@ -54,6 +54,25 @@ private slots:
         QCOMPARE(r.row.colors()[0], CheckpointRow::green_colour); // stays green
     }
 
+    // The view rebuilds its indicators on `changed`: the status poll of every second must
+    // not raise it while the row looks the same.
+    void changed_only_when_the_row_looks_different() {
+        Row r;
+        QSignalSpy changes(&r.row, &CheckpointRow::changed);
+        r.row.update_items(values({}), false); // idle polls: grey stays grey
+        r.row.set_n(20);
+        QCOMPARE(changes.size(), 0);
+        r.row.update_items(values({}), true); // the run starts: all red
+        QCOMPARE(changes.size(), 1);
+        r.row.update_items(values({}), true);
+        r.row.update_items(values({3}), true); // checkpoint 4 turns green
+        QCOMPARE(changes.size(), 2);
+        r.row.update_items(values({}), true); // it stays green: nothing to draw
+        QCOMPARE(changes.size(), 2);
+        r.row.set_n(5);
+        QCOMPARE(changes.size(), 3);
+    }
+
     void checkpoints_turn_green_once_each() {
         Row r;
         r.row.update_items(values({}), true);
