@@ -41,12 +41,24 @@ Item {
             screen: Tolvar.image_loader
         }
         // The focus request of the screen's first entry came before its layout existed.
-        onLoaded: if (Tolvar.current_screen === "image_loader") (item as ImageLoader).focusEntry()
+        onLoaded: {
+            if (Tolvar.current_screen === "image_loader")
+                (item as ImageLoader).focusEntry()
+            othersDelay.start()
+        }
+    }
+    // The first frame of the operator screen takes the renderer a while; items made in the
+    // meantime would ask for the next frame and hold up the UI thread until it is done.
+    property bool othersDue: false
+    Timer {
+        id: othersDelay
+        interval: 100
+        onTriggered: manager.othersDue = true
     }
     Loader {
         id: selectCategory
         anchors.fill: parent
-        active: imageLoader.status === Loader.Ready
+        active: manager.othersDue
         asynchronous: true
         sourceComponent: SelectCategory {
             screen: Tolvar.select_category
