@@ -16,79 +16,85 @@ Item {
     enabled: false
     Accessible.ignored: true
 
-    // Letters of the three languages, digits and signs.
-    readonly property string sample: "Tolvar 0123456789: 日本語 Tiếng Việt…"
     // The kinds made so far.
     property int made: 1
-    readonly property int kinds: 5
+    readonly property int kindCount: 5 // the kinds below
     Timer {
         interval: 25
         repeat: true
-        running: warmUp.made < warmUp.kinds
+        running: warmUp.made < warmUp.kindCount
         onTriggered: warmUp.made++
     }
 
-    Loader {
-        active: warmUp.made > 0
-        sourceComponent: Column {
-            Repeater {
-                model: [Theme.titleFont, Theme.productFont, Theme.captionFont,
-                        Theme.entryFont, Theme.messageFont, Theme.linkFont]
+    // Letters of the three languages, digits and signs.
+    readonly property string sample: "Tolvar 0123456789: 日本語 Tiếng Việt…"
+
+    readonly property list<Component> kinds: [
+        Component {
+            Column {
+                Repeater {
+                    model: [Theme.titleFont, Theme.productFont, Theme.captionFont,
+                            Theme.entryFont, Theme.messageFont, Theme.linkFont]
+                    Label {
+                        required property int modelData
+                        text: warmUp.sample
+                        font.pixelSize: modelData
+                    }
+                }
                 Label {
-                    required property int modelData
                     text: warmUp.sample
-                    font.pixelSize: modelData
+                }
+                Label {
+                    text: warmUp.sample
+                    font.family: "noto"
+                    font.pixelSize: Theme.titleFont
                 }
             }
-            Label {
-                text: warmUp.sample
-            }
-            Label {
-                text: warmUp.sample
-                font.family: "noto"
-                font.pixelSize: Theme.titleFont
-            }
-        }
-    }
-    Loader {
-        active: warmUp.made > 1
-        sourceComponent: Row {
-            Repeater {
-                model: 2
-                CheckpointIndicator {
-                    required property int index
-                    objectName: ""
-                    number: index + 1
-                    colour: index ? Theme.passed : Theme.idle
+        },
+        Component {
+            Row {
+                Repeater {
+                    model: 2
+                    CheckpointIndicator {
+                        required property int index
+                        objectName: ""
+                        number: index + 1
+                        colour: index ? Theme.passed : Theme.idle
+                    }
                 }
             }
-        }
-    }
-    Loader {
-        active: warmUp.made > 2
-        sourceComponent: ToolBar {
-            IconButton { icon_name: "history" }
-        }
-    }
-    Loader {
-        active: warmUp.made > 3
-        sourceComponent: Column {
-            Button {
-                text: "0"
-                font.capitalization: Font.MixedCase
-                Material.background: Material.color(Material.Indigo)
+        },
+        Component {
+            ToolBar {
+                IconButton { icon_name: "history" }
             }
-            Button {
+        },
+        Component {
+            Column {
+                Button {
+                    text: "0"
+                    font.capitalization: Font.MixedCase
+                    Material.background: Material.color(Material.Indigo)
+                }
+                Button {
+                    text: "0"
+                    flat: true
+                }
+            }
+        },
+        Component {
+            TextField {
                 text: "0"
-                flat: true
+                cursorDelegate: SteadyCursor {}
             }
         }
-    }
-    Loader {
-        active: warmUp.made > 4
-        sourceComponent: TextField {
-            text: "0"
-            cursorDelegate: SteadyCursor {}
+    ]
+
+    Repeater {
+        model: warmUp.made
+        Loader {
+            required property int index
+            sourceComponent: warmUp.kinds[index]
         }
     }
 
