@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -26,8 +25,7 @@ Item {
         onTriggered: warmUp.made++
     }
 
-    // Letters of the three languages, digits and signs.
-    readonly property string sample: "Tolvar 0123456789: 日本語 Tiếng Việt…"
+    // The texts: letters of the three languages, digits and signs.
 
     readonly property list<Component> kinds: [
         Component {
@@ -37,15 +35,15 @@ Item {
                             Theme.entryFont, Theme.messageFont, Theme.linkFont]
                     Label {
                         required property int modelData
-                        text: warmUp.sample
+                        text: "Tolvar 0123456789: 日本語 Tiếng Việt…"
                         font.pixelSize: modelData
                     }
                 }
                 Label {
-                    text: warmUp.sample
+                    text: "Tolvar 0123456789: 日本語 Tiếng Việt…"
                 }
                 Label {
-                    text: warmUp.sample
+                    text: "Tolvar 0123456789: 日本語 Tiếng Việt…"
                     font.family: "noto"
                     font.pixelSize: Theme.titleFont
                 }
@@ -90,13 +88,11 @@ Item {
         }
     ]
 
-    Repeater {
-        model: warmUp.made
-        Loader {
-            required property int index
-            sourceComponent: warmUp.kinds[index]
-        }
-    }
+    Loader { active: warmUp.made > 0; sourceComponent: warmUp.kinds[0] }
+    Loader { active: warmUp.made > 1; sourceComponent: warmUp.kinds[1] }
+    Loader { active: warmUp.made > 2; sourceComponent: warmUp.kinds[2] }
+    Loader { active: warmUp.made > 3; sourceComponent: warmUp.kinds[3] }
+    Loader { active: warmUp.made > 4; sourceComponent: warmUp.kinds[4] }
 
     Rectangle {
         anchors.fill: parent
