@@ -17,6 +17,19 @@ ApplicationWindow {
     Material.primary: Material.Indigo
     Material.accent: Material.Indigo
 
+    // Until the screens are made, soon after the first frame (which sets up the renderer
+    // and should have nothing else to do).
+    Timer {
+        id: warmUpDelay
+        interval: 20
+        running: window.visible
+    }
+    Loader {
+        anchors.fill: parent
+        active: !Tolvar.screens_ready && !warmUpDelay.running && window.visible
+        sourceComponent: WarmUp {}
+    }
+
     ScreenManager {
         id: sm
         objectName: "sm"

@@ -29,24 +29,38 @@ Item {
         }
     }
 
-    // The operator screen is made at once, so that its layout has its sizes when its first
-    // lookup fits the setup picture to the image box (a picture looked up before would
-    // keep a size the box never had). The other two are then made a piece at a time between
-    // frames, so that the window keeps drawing while they are made.
+    // The operator screen is made at once, with every indicator of its checkpoint row, so
+    // that its first layout gives the image box its size, which the setup picture is fitted
+    // to; its lookups wait for that layout. The other two are made after its first frame, a
+    // piece at a time between frames, so that the window keeps drawing while they are made.
     Loader {
         id: imageLoader
         anchors.fill: parent
         active: Tolvar.screens_ready
+        Component.onCompleted: if (active) Tolvar.image_loader.view_coming()
+        onActiveChanged: if (active) Tolvar.image_loader.view_coming()
         sourceComponent: ImageLoader {
             screen: Tolvar.image_loader
         }
         // The focus request of the screen's first entry came before its layout existed.
-        onLoaded: if (Tolvar.current_screen === "image_loader") (item as ImageLoader).focusEntry()
+        onLoaded: {
+            if (Tolvar.current_screen === "image_loader")
+                (item as ImageLoader).focusEntry()
+            othersDelay.start()
+        }
+    }
+    // The first frame of the operator screen takes the renderer a while; items made in the
+    // meantime would ask for the next frame and hold up the UI thread until it is done.
+    property bool othersDue: false
+    Timer {
+        id: othersDelay
+        interval: 100
+        onTriggered: manager.othersDue = true
     }
     Loader {
         id: selectCategory
         anchors.fill: parent
-        active: imageLoader.status === Loader.Ready
+        active: manager.othersDue
         asynchronous: true
         sourceComponent: SelectCategory {
             screen: Tolvar.select_category

@@ -17,6 +17,18 @@ Item {
 
     function focusEntry() { imageName.forceActiveFocus() }
 
+    // The layouts place their items when the window polishes them, before its next frame
+    // and before it reports the frame's animations done: the lookups that wait for the
+    // image box's size run after that.
+    property bool laidOut: false
+    Connections {
+        target: root.laidOut ? null : root.Window.window
+        function onAfterAnimating() {
+            root.laidOut = true
+            root.screen.view_laid_out()
+        }
+    }
+
     Connections {
         target: root.screen
         function onFocus_entry_requested() { root.focusEntry() }

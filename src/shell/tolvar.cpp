@@ -9,6 +9,7 @@
 #include "shell/ini_file.h"
 #include "shell/language_table.h"
 #include "shell/product_catalogue.h"
+#include "shell/thread_priority.h"
 #include "shell/version.h"
 #include "shell/view_guard.h"
 
@@ -186,6 +187,9 @@ void Tolvar::start_catalogue_read(const QString& path) {
     const std::uint64_t serial = ++catalogue_serial_;
     catalogue_read_ = CatalogueRead{path, serial};
     tasks_.start([this, path, serial](std::stop_token stop) {
+        // The read and its helper threads give way to the window's frames: on two cores
+        // they would otherwise slow the first frames and the screens' creation.
+        lower_this_thread_priority();
         // Taken before the read: a change while it runs shows at the next request.
         WorkbookStamp stamp = stamp_of(path);
         CatalogueReadResult result = read_product_workbook(path, stop);

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <climits>
 #include <exception>
+#include <utility>
 
 namespace tolvar {
 namespace {
@@ -198,9 +199,26 @@ void ImageLoaderScreen::empty_boxes() {
 }
 
 void ImageLoaderScreen::load_image(bool plc) {
+    if (view_coming_) {
+        held_lookups_.append(plc);
+        return;
+    }
     for_view([this, plc] {
         lookup(plc);
         emit lookup_done();
+    });
+}
+
+void ImageLoaderScreen::view_coming() {
+    view_coming_ = true;
+}
+
+void ImageLoaderScreen::view_laid_out() {
+    // Outside the window's frame pass, in which the view tells it.
+    defer(this, [this] {
+        view_coming_ = false;
+        for (const bool plc : std::exchange(held_lookups_, {}))
+            load_image(plc);
     });
 }
 

@@ -15,6 +15,7 @@
 #include "screens/image_loader/settings_dialog.h"
 #include "widgets/zoomable_image.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -77,6 +78,11 @@ public:
 
     // The program lookup; with `plc` the PLC is asked to call the program too.
     Q_INVOKABLE void load_image(bool plc = false);
+    // The view is being made: lookups wait for its layout, since the picture and its marks
+    // are fitted to the image box and only the laid-out view knows the box's size.
+    Q_INVOKABLE void view_coming();
+    // The view has laid out its image box: the lookups that waited run, in their order.
+    Q_INVOKABLE void view_laid_out();
     Q_INVOKABLE void increment_number();
     Q_INVOKABLE void decrement_number();
     // The debounced search: filter_products with the latest text once it is still.
@@ -173,6 +179,8 @@ private:
     QString qr_source_;
     double image_box_width_ = 800;
     double image_box_height_ = 600;
+    bool view_coming_ = false;
+    QList<bool> held_lookups_; // the `plc` of each lookup that waits for the view
     int l_ = 0;
 };
 

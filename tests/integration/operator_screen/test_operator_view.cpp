@@ -130,6 +130,35 @@ private slots:
         QVERIFY(load_size.width() >= painted.width() && load_size.height() >= painted.height());
     }
 
+    // The screens are made after the window shows, a piece at a time; a lookup asked for
+    // before the operator screen's layout exists (the machine's program, taken over at the
+    // first poll) waits for it, so that the marked image has the frame of the image box
+    // the window really has and not one the box never had.
+    void lookup_before_the_layout_gets_the_box_size() {
+        OperatorView v;
+        v.f.add_image("512.png");
+        QDir().mkpath(v.f.images());
+        v.f.app = std::make_unique<Tolvar>(nullptr);
+        QCoreApplication::processEvents();
+        v.f.app->set_config("img_directory", v.f.images());
+        v.window = build(v.engine, *v.f.app);
+        QVERIFY(v.window);
+        v.window->resize(1600, 1000);
+        v.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(v.window));
+
+        v.f.app->generate_screen();
+        v.f.screen().set_image_name("512");
+        v.f.screen().load_image(false);
+        QVERIFY(screens_loaded(v.window));
+        QTRY_VERIFY(v.f.screen().zoomable_image());
+        const QQuickItem* box = v.item("image_box");
+        const ZoomableImage* image = v.f.screen().zoomable_image();
+        QCOMPARE(image->width(), 0.8 * box->width());
+        QCOMPARE(image->height(), box->height());
+        QCOMPARE(v.f.shown_file(), QStringLiteral("512.png"));
+    }
+
     void layout_binds_to_the_screen() {
         OperatorView v;
         v.open(QSize(1280, 800));
