@@ -1,0 +1,44 @@
+# Precompiled headers: every source of the station and of its tests begins by parsing
+# several megabytes of Qt and standard headers, which is most of its compile time. The
+# station's library precompiles the headers its sources share; the tests share one
+# precompiled header of their own (the test targets are all compiled alike, so one
+# artifact serves them all). clang-tidy parses each source without them
+# (scripts/lint-cpp.sh), so a missing include is still found.
+# MSVC's reuse of a precompiled header also ties the targets' debug databases together;
+# that build keeps them off.
+if(MSVC)
+  set(pch_default OFF)
+else()
+  set(pch_default ON)
+endif()
+option(TOLVAR_PCH "Precompile the shared Qt and standard headers" ${pch_default})
+
+set(TOLVAR_CORE_PCH_HEADERS
+  <QObject> <QString> <QStringList> <QList> <QByteArray> <QFile> <QFileInfo> <QDir>
+  <QTimer> <QPointer> <QDateTime> <QImage> <QQuickItem> <QtQml/qqmlregistration.h>
+  <algorithm> <array> <chrono> <cstdint> <functional> <memory> <mutex> <optional>
+  <string> <string_view> <thread> <utility> <vector>)
+
+set(TOLVAR_TEST_PCH_HEADERS ${TOLVAR_CORE_PCH_HEADERS}
+  <QtTest> <QSignalSpy> <QTemporaryDir> <QProcess> <QElapsedTimer> <QQuickWindow>
+  <QQmlApplicationEngine> <QAccessible> <QRegularExpression>)
+
+# tolvar_use_test_pch(TARGET): TARGET reuses the tests' precompiled header. Only for
+# targets compiled like a test (tolvar_add_test), or the compiler refuses the header.
+function(tolvar_use_test_pch target)
+  if(TOLVAR_PCH)
+    target_precompile_headers(${target} REUSE_FROM tolvar_test_pch)
+  endif()
+endfunction()
+
+if(TOLVAR_PCH)
+  target_precompile_headers(tolvar_core PRIVATE ${TOLVAR_CORE_PCH_HEADERS})
+endif()
+if(TOLVAR_PCH AND BUILD_TESTING)
+  # The owner of the tests' precompiled header: compiled with the tests' flags.
+  add_library(tolvar_test_pch STATIC ${CMAKE_SOURCE_DIR}/tests/support/test_pch.cpp)
+  target_link_libraries(tolvar_test_pch PRIVATE tolvar_core tolvar_coreplugin Qt6::Test)
+  target_include_directories(tolvar_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  set_target_properties(tolvar_test_pch PROPERTIES AUTOMOC OFF)
+  target_precompile_headers(tolvar_test_pch PRIVATE ${TOLVAR_TEST_PCH_HEADERS})
+endif()
