@@ -21,13 +21,19 @@ if [ ! -f "$build/compile_commands.json" ]; then
 fi
 
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+database=$(mktemp -d)
+trap 'rm -rf "$log" "$database"' EXIT
+
+# The build's precompiled headers are GCC's; clang-tidy parses every source with its own
+# includes only (which also finds an include that only the precompiled header supplied).
+sed -E -e 's# -Winvalid-pch##g' -e 's# -include [^ "]*/cmake_pch\.hxx##g' \
+  "$build/compile_commands.json" >"$database/compile_commands.json"
 
 # The runner takes regular expressions over the database's absolute paths: the five source
 # folders of this checkout (CMake records physical paths, hence pwd -P above).
 root_re=$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')
 status=0
-"$runner" -quiet -j "$jobs" -p "$build" -clang-tidy-binary "$tidy" \
+"$runner" -quiet -j "$jobs" -p "$database" -clang-tidy-binary "$tidy" \
   "^$root_re/(src|tools|tests|bench|fuzz)/" >"$log" 2>&1 || status=$?
 
 # The runner forces colour and echoes each command line; clang-tidy counts the warnings
