@@ -25,11 +25,11 @@ set(TOLVAR_TEST_PCH_HEADERS ${TOLVAR_CORE_PCH_HEADERS}
   <QQmlApplicationEngine> <QAccessible> <QRegularExpression>)
 
 # GCC 12 loses the system-header mark of the standard headers that come from a precompiled
-# header, and so reports its known false -Warray-bounds positives inside std::string's
-# inlined copies (char_traits.h) at every string concatenation. Out-of-bounds accesses are
+# header, and so reports its known false -Warray-bounds, -Wstringop-overflow and -Wrestrict
+# positives inside std::string's inlined copies (char_traits.h) at string concatenations. Out-of-bounds accesses are
 # checked at run time by the asan preset.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  set(TOLVAR_PCH_OPTIONS -Wno-array-bounds)
+  set(TOLVAR_PCH_OPTIONS -Wno-array-bounds -Wno-stringop-overflow -Wno-restrict)
 endif()
 
 # tolvar_use_test_pch(TARGET): TARGET reuses the tests' precompiled header. Only for
