@@ -38,6 +38,11 @@ function(tolvar_use_test_pch target)
   if(TOLVAR_PCH)
     target_precompile_headers(${target} REUSE_FROM tolvar_test_pch)
     target_compile_options(${target} PRIVATE ${TOLVAR_PCH_OPTIONS})
+    # A test's moc output is included by its source; the generated collection is empty,
+    # and loading the header for it would cost more than compiling it.
+    set_source_files_properties(
+      ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 
