@@ -11,9 +11,12 @@ FUZZ_SECONDS ?= 60
 ifdef CI
 WARNING_FLAGS = -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 endif
-# ccache, when installed, keeps the objects of earlier builds of this folder.
+# ccache, when installed, keeps the objects of earlier builds of this folder. Sources
+# compiled with a precompiled header are cached only with this sloppiness (ccache(1),
+# "Precompiled headers").
 ifneq ($(shell command -v ccache 2>/dev/null),)
 CMAKE_FLAGS += -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
+export CCACHE_SLOPPINESS ?= pch_defines,time_macros,include_file_mtime,include_file_ctime
 endif
 
 .PHONY: all deps configure build test test-asan test-tsan demo bench fuzz format lint clean package

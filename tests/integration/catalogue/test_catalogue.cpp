@@ -6,7 +6,7 @@
 #include "shell/tolvar.h"
 
 #include <QDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace tolvar;
 

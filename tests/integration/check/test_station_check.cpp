@@ -4,8 +4,10 @@
 #include "integration/plc_operations/plc_test_support.h"
 
 #include <QDir>
+// QCOMPARE of a json value weighs QTest's qfloat16 overload, which needs the whole type.
+#include <QFloat16>
 #include <QImage>
-#include <QtTest>
+#include <QTest>
 #include <functional>
 
 using namespace tolvar;

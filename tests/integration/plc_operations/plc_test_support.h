@@ -6,8 +6,9 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTest>
-#include <asio.hpp>
 #include <memory>
 
 namespace tolvar::testing {
@@ -57,9 +58,10 @@ inline QString write_plc_ini(const QTemporaryDir& dir, const PlcConfig& config) 
 
 // A port on which nothing listens: bound once, then released.
 inline std::uint16_t unused_port() {
-    asio::io_context io;
-    asio::ip::tcp::acceptor acceptor(io, {asio::ip::address_v4::loopback(), 0});
-    return acceptor.local_endpoint().port();
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        qFatal("cannot bind a loopback port: %s", qPrintable(server.errorString()));
+    return server.serverPort();
 }
 
 inline double seconds_between(const plcsim::LoggedRequest& a, const plcsim::LoggedRequest& b) {

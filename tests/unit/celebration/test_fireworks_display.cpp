@@ -2,7 +2,7 @@
 // start, and how particles rise, fade and leave.
 #include "widgets/fireworks_display.h"
 
-#include <QtTest>
+#include <QTest>
 #include <memory>
 #include <optional>
 #include <vector>

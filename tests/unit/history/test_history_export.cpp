@@ -6,7 +6,7 @@
 #include "file_bytes.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace tolvar;
 using tolvar::testing::file_bytes;

@@ -7,7 +7,7 @@
 #include <QSqlQuery>
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace tolvar;
 using tolvar::testing::file_bytes;

@@ -1,7 +1,7 @@
 // Which sequences of applied states make a finished run, and what it holds.
 #include "history/run_recorder.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace tolvar;
 

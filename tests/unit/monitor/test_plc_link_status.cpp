@@ -3,7 +3,8 @@
 #include "screens/image_loader/message_line.h"
 #include "screens/image_loader/plc_link_status.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace tolvar;
 

@@ -2,7 +2,7 @@
 // before it (L).
 #include "screens/image_loader/state_decision.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace tolvar;
 

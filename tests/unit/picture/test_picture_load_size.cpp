@@ -7,7 +7,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
-#include <QtTest>
+#include <QTest>
 #include <cstdio> // jpeglib.h needs it first
 #include <jpeglib.h>
 

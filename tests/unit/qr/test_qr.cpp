@@ -5,7 +5,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <qrcodegen/qrcodegen.hpp>
 
 using namespace tolvar;

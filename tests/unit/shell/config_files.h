@@ -3,7 +3,7 @@
 // tests that check what the station stores.
 #include <QDir>
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 namespace tolvar::testing {
 

@@ -1,7 +1,7 @@
 // The diagnostic output seen by a capture while other threads write to it.
 #include "shell/diagnostics.h"
 
-#include <QtTest>
+#include <QTest>
 #include <atomic>
 #include <thread>
 

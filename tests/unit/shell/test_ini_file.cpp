@@ -2,7 +2,7 @@
 #include "shell/ini_file.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>

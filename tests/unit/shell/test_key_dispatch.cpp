@@ -1,7 +1,7 @@
 // The window's key handlers: latest first, every one asked, and each gone with its owner.
 #include "shell/key_dispatch.h"
 
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 using namespace tolvar;
