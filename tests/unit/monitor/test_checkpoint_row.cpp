@@ -1,6 +1,7 @@
 // The checkpoint row's colours, its green and red memories and its redraw requests.
 #include "widgets/checkpoint_row.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tolvar;
