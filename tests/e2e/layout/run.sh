@@ -58,9 +58,12 @@ start_accessibility_bus() {
   a11y=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
     org.a11y.Bus.GetAddress | tr -d ' ') || true
   [ -n "$a11y" ] || fail "the accessibility bus has no address"
-  /usr/libexec/at-spi2-registryd >"$tmp/registry.out" 2>&1 &
+  # Given the bus, the registry does not look for it on the X display (which, with the
+  # machine loaded by other test runs, it once failed to open and then was not seen on the
+  # bus within the wait).
+  AT_SPI_BUS_ADDRESS=$a11y /usr/libexec/at-spi2-registryd >"$tmp/registry.out" 2>&1 &
   registry_pid=$!
-  wait_for 10 owned "$a11y" org.a11y.atspi.Registry \
+  wait_for 20 owned "$a11y" org.a11y.atspi.Registry \
     || fail "the accessibility registry did not start: $(cat "$tmp/registry.out")"
 }
 
