@@ -11,12 +11,15 @@ FUZZ_SECONDS ?= 60
 ifdef CI
 WARNING_FLAGS = -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 endif
-# ccache, when installed, keeps the objects of earlier builds of this folder. Sources
-# compiled with a precompiled header are cached only with this sloppiness (ccache(1),
-# "Precompiled headers").
+# ccache, when installed, keeps the objects of earlier builds. Sources compiled with a
+# precompiled header are cached only with this sloppiness (ccache(1), "Precompiled
+# headers"). Paths inside the checkout are hashed relative to it (base_dir; the build maps
+# them out of the debug information), so a fresh clone in another folder, as CI makes one,
+# reuses what earlier clones compiled.
 ifneq ($(shell command -v ccache 2>/dev/null),)
 CMAKE_FLAGS += -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
 export CCACHE_SLOPPINESS ?= pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_BASEDIR ?= $(CURDIR)
 endif
 
 .PHONY: all deps configure build test test-asan test-tsan demo bench fuzz format lint clean package
@@ -64,7 +67,7 @@ bench: build
 
 # The libFuzzer harnesses of fuzz/, built with clang in build-fuzz/, FUZZ_SECONDS each.
 fuzz: deps
-	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash scripts/fuzz.sh
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" bash scripts/fuzz.sh
 
 # qmllint over the layouts and clang-tidy over the C++ (scripts/lint-cpp.sh): both run,
 # so that one report shows every finding; either one's findings fail the target.
