@@ -1,5 +1,6 @@
 #include "xlsx/zip_archive.h"
 
+#include "xlsx/reader_thread.h"
 #include "xlsx/workbook_error.h"
 
 #include <QFile>
@@ -162,7 +163,7 @@ void ZipMemberStream::start_read_ahead() {
         return;
     ahead_ = std::make_unique<ReadAhead>();
     try {
-        ahead_->thread = std::thread([this, made = total_] { inflate_ahead(made); });
+        ahead_->thread = start_reader_thread([this, made = total_] { inflate_ahead(made); });
     } catch (const std::system_error&) {
         ahead_.reset(); // no thread to be had: inflate on demand
     }
