@@ -249,6 +249,7 @@ bool ZipMemberStream::next_piece() {
     };
     for (;;) {
         std::unique_ptr<char[]> bytes;
+        std::unique_lock<std::mutex> inflating;
         {
             const std::lock_guard lock(a.mutex);
             if (a.current.bytes) {
@@ -265,11 +266,18 @@ bool ZipMemberStream::next_piece() {
                                             .arg(member_name(member_), a.damage));
                 return false;
             }
-            bytes = a.take_spare();
+            // While the thread makes a piece, that piece comes next: it is taken on a later
+            // turn. This side asks again rather than sleeping on the lock: a core gone to
+            // sleep may take milliseconds to wake on a busy machine, longer than the piece.
+            // (Trying the lock under `mutex` cannot block.)
+            inflating = std::unique_lock(a.inflating, std::try_to_lock);
+            if (inflating)
+                bytes = a.take_spare();
         }
-        // A piece the thread is making meanwhile comes first: taken on the next turn.
-        const std::lock_guard inflating(a.inflating);
-        inflate_piece(std::move(bytes));
+        if (inflating)
+            inflate_piece(std::move(bytes));
+        else
+            std::this_thread::yield();
     }
 }
 
