@@ -43,11 +43,12 @@ const SheetEntry& find_sheet(const WorkbookParts& parts, const QString& name) {
 constexpr std::size_t threaded_from = std::size_t{256} << 10;
 
 // On two cores the reader's threads start on the other core (reader_thread.h), but that core
-// is often asleep when the read starts, and waking it takes 0.1-0.2 ms, at times more on a
-// busy machine. Measured on two cores, reading one workbook over and over with the cores
-// idle in between: 2,000 and 4,000 rows (300 and 600 KiB with the table) read as fast or
-// faster on one thread, 10,000 rows (1.5 MiB) a third faster with the table on a thread of
-// its own.
+// is often asleep when the read starts, and waking it takes 0.1-0.2 ms, at times
+// milliseconds on a busy machine. Measured on two cores, reading one workbook over and over
+// with the cores idle in between: 2,000 and 4,000 rows (300 and 600 KiB with the table)
+// read as fast or faster on one thread. With bench/catalogue, 10,000 rows (1.5 MiB) took
+// 7.0-8.3 ms with the table on a thread of its own against 9.7-9.9 ms on one thread (medians
+// of 15, three runs each), for a tenth more CPU time.
 constexpr std::size_t threaded_on_two_cores_from = std::size_t{1} << 20;
 
 // The shortest row holding a cell, "<row><c/></row>": a worksheet of n bytes holds no
