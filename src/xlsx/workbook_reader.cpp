@@ -48,7 +48,8 @@ constexpr std::size_t threaded_from = std::size_t{256} << 10;
 // with the cores idle in between: 2,000 and 4,000 rows (300 and 600 KiB with the table)
 // read as fast or faster on one thread. With bench/catalogue, 10,000 rows (1.5 MiB) took
 // 7.0-8.3 ms with the table on a thread of its own against 9.7-9.9 ms on one thread (medians
-// of 15, three runs each), for a tenth more CPU time.
+// of 15, three runs each), for a tenth more CPU time; while the machine was busy enough that
+// the two cores hardly ran at once, 10.0-10.9 ms against 9.4-9.7 ms.
 constexpr std::size_t threaded_on_two_cores_from = std::size_t{1} << 20;
 
 // The shortest row holding a cell, "<row><c/></row>": a worksheet of n bytes holds no
