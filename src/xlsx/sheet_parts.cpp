@@ -1,6 +1,7 @@
 #include "xlsx/sheet_parts.h"
 
 #include "xlsx/cell_text.h"
+#include "xlsx/reader_thread.h"
 #include "xlsx/xml_scanner.h"
 #include "xlsx/zip_archive.h"
 
@@ -420,7 +421,7 @@ SharedStringTable::SharedStringTable(std::function<std::vector<QString>()> load)
         ready_.store(true, std::memory_order_release);
     };
     try {
-        thread_ = std::thread(run);
+        thread_ = start_reader_thread(run);
     } catch (const std::system_error&) {
         run();
     }

@@ -42,12 +42,15 @@ const SheetEntry& find_sheet(const WorkbookParts& parts, const QString& name) {
 // thread of its own. On more than two cores, the threads have cores of their own.
 constexpr std::size_t threaded_from = std::size_t{256} << 10;
 
-// On two cores, the other core is often asleep when the read starts: a thread started then
-// may wait milliseconds to run (2.5-6 ms measured on the benchmark machine, the new thread
-// first queued on the busy core), and meanwhile the worksheet's rows wait for the table.
-// Measured with bench/catalogue on two cores: 10,000 rows (1.5 MiB with the table) read
-// faster on one thread, 20,000 rows (3 MiB) and more with the table on a thread of its own.
-constexpr std::size_t threaded_on_two_cores_from = std::size_t{2} << 20;
+// On two cores the reader's threads start on the other core (reader_thread.h), but that core
+// is often asleep when the read starts, and waking it takes 0.1-0.2 ms, at times
+// milliseconds on a busy machine. Measured on two cores, reading one workbook over and over
+// with the cores idle in between: 2,000 and 4,000 rows (300 and 600 KiB with the table)
+// read as fast or faster on one thread. With bench/catalogue, 10,000 rows (1.5 MiB) took
+// 7.0-8.3 ms with the table on a thread of its own against 9.7-9.9 ms on one thread (medians
+// of 15, three runs each), for a tenth more CPU time; while the machine was busy enough that
+// the two cores hardly ran at once, 10.0-10.9 ms against 9.4-9.7 ms.
+constexpr std::size_t threaded_on_two_cores_from = std::size_t{1} << 20;
 
 // The shortest row holding a cell, "<row><c/></row>": a worksheet of n bytes holds no
 // more such rows than n divided by this.

@@ -97,7 +97,9 @@ std::optional<char32_t> reference_value(std::string_view ref) {
 XmlScanner::XmlScanner(ZipMemberStream& source, std::size_t window)
     : source_(source)
     , part_(QString::fromStdString(source.member())) {
-    window_.resize(std::clamp<std::size_t>(window, 1, max_xml_token) + 1); // and the end mark
+    room_ = std::clamp<std::size_t>(window, 1, max_xml_token);
+    window_ = std::make_unique_for_overwrite<char[]>(room_ + 1); // and the end mark
+    window_[0] = '\0';
     open_names_.resize(256);
     attributes_.reserve(8);
 }
@@ -122,22 +124,24 @@ bool XmlScanner::input_exhausted() const {
 }
 
 std::size_t XmlScanner::find(char c, std::size_t from) {
-    const void* hit = std::memchr(window_.data() + from, c, end_ - from);
+    const void* hit = std::memchr(window_.get() + from, c, end_ - from);
     if (hit)
-        return static_cast<std::size_t>(static_cast<const char*>(hit) - window_.data());
+        return static_cast<std::size_t>(static_cast<const char*>(hit) - window_.get());
     if (!input_done_)
         throw NeedMoreInput{};
     return std::string_view::npos;
 }
 
 std::size_t XmlScanner::find(std::string_view s, std::size_t from) {
-    const std::size_t hit = std::string_view(window_.data(), end_).find(s, from);
+    const std::size_t hit = std::string_view(window_.get(), end_).find(s, from);
     if (hit == std::string_view::npos && !input_done_)
         throw NeedMoreInput{};
     return hit;
 }
 
-void XmlScanner::push_open(std::string_view qualified) {
+// Inlined into its one caller, start_tag: as a call it cost about 8 % more instructions per
+// start tag (callgrind).
+[[gnu::always_inline]] inline void XmlScanner::push_open(std::string_view qualified) {
     if (depth_ == max_xml_depth)
         fail_too_deep();
     const std::size_t used = depth_ == 0 ? 0 : open_ends_[depth_ - 1];
@@ -152,19 +156,22 @@ void XmlScanner::push_open(std::string_view qualified) {
 // Moves the unfinished token to the front of the window and fills the rest from the zip.
 void XmlScanner::refill(std::size_t token_start) {
     const std::size_t kept = end_ - token_start;
-    const std::size_t room = window_.size() - 1;
-    if (token_start == 0 && end_ == room) { // one token longer than the window
-        if (room >= max_xml_token)
+    if (token_start == 0 && end_ == room_) { // one token longer than the window
+        if (room_ >= max_xml_token)
             fail(QStringLiteral("a tag, text or run of comments longer than %1 MiB")
                      .arg(max_xml_token >> 20));
-        window_.resize(std::min(room * 2, max_xml_token) + 1);
+        const std::size_t room = std::min(room_ * 2, max_xml_token);
+        auto grown = std::make_unique_for_overwrite<char[]>(room + 1);
+        std::memcpy(grown.get(), window_.get(), end_);
+        window_ = std::move(grown);
+        room_ = room;
     } else
-        std::memmove(window_.data(), window_.data() + token_start, kept);
+        std::memmove(window_.get(), window_.get() + token_start, kept);
     consumed_ += token_start;
     end_ = kept;
     pos_ = 0;
-    while (end_ < window_.size() - 1) {
-        const std::size_t got = source_.read(window_.data() + end_, window_.size() - 1 - end_);
+    while (end_ < room_) {
+        const std::size_t got = source_.read(window_.get() + end_, room_ - end_);
         if (got == 0) {
             input_done_ = true;
             break;
@@ -202,7 +209,7 @@ XmlScanner::Token XmlScanner::next_in_window() {
                 fail_with("no root element");
             return Token::EndOfDocument;
         }
-        const char* const text = window_.data();
+        const char* const text = window_.get();
         if (text[pos_] != '<') {
             const std::size_t lt = std::min(find('<', pos_), end_);
             text_ = std::string_view(text + pos_, lt - pos_);
@@ -238,7 +245,7 @@ XmlScanner::Token XmlScanner::next_in_window() {
                 fail_with("character data outside the root element");
             const std::size_t begin = pos_ + 9;
             skip_past("]]>", "character data section");
-            text_ = std::string_view(window_.data() + begin, pos_ - 3 - begin);
+            text_ = std::string_view(window_.get() + begin, pos_ - 3 - begin);
             text_is_cdata_ = true;
             return Token::Text;
         } else {
@@ -256,7 +263,7 @@ void XmlScanner::skip_past(std::string_view terminator, const char* what) {
 
 [[gnu::always_inline]] inline std::string_view XmlScanner::tag_name(std::string_view& local) {
     const std::size_t begin = pos_;
-    const char* const text = window_.data();
+    const char* const text = window_.get();
     std::size_t colon = std::string_view::npos;
     for (;;) {
         while (name_bytes[static_cast<unsigned char>(text[pos_])] == name_part)
@@ -285,7 +292,7 @@ XmlScanner::Token XmlScanner::start_tag() {
     ++pos_; // '<'
     std::string_view local;
     const std::string_view qualified = tag_name(local);
-    const char* const text = window_.data();
+    const char* const text = window_.get();
     attributes_.clear();
     bool self_closing = false;
     // The end mark is no white space and no quote: the loops below stop at the window's end.
@@ -353,7 +360,7 @@ XmlScanner::Token XmlScanner::end_tag() {
     if (depth_ != 0) {
         // The usual end tag: the innermost open name and '>', all in the window.
         const std::string_view open = innermost_open();
-        const char* const at = window_.data() + pos_;
+        const char* const at = window_.get() + pos_;
         if (pos_ + open.size() < end_ && at[open.size()] == '>' && holds(at, open)) {
             const std::string_view qualified(at, open.size());
             const std::size_t colon = qualified.find(':');
@@ -365,7 +372,7 @@ XmlScanner::Token XmlScanner::end_tag() {
     }
     std::string_view local;
     const std::string_view qualified = tag_name(local);
-    const char* const text = window_.data();
+    const char* const text = window_.get();
     while (is_space(text[pos_]))
         ++pos_;
     if (at_end() || text[pos_] != '>')
@@ -413,7 +420,7 @@ void XmlScanner::append_text(std::string& out) const {
 bool XmlScanner::read_plain_text(std::string& out) {
     if (self_closing_pending_)
         return false;
-    const char* const text = window_.data();
+    const char* const text = window_.get();
     const void* hit = std::memchr(text + pos_, '<', end_ - pos_);
     if (!hit)
         return false;
@@ -440,7 +447,7 @@ bool XmlScanner::read_child_text(std::string_view child_name, std::string& out) 
     // A child one level deeper than allowed is left to next(), which refuses it.
     if (self_closing_pending_ || depth_ == 0 || depth_ == max_xml_depth)
         return false;
-    const char* const text = window_.data();
+    const char* const text = window_.get();
     const std::size_t n = child_name.size();
     // "<v>", its text, "</v>": the start tag's '>' right after the name, as no prefix and no
     // attribute are allowed here.

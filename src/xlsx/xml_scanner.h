@@ -10,6 +10,7 @@
 // and no single token (tag, text, comment, ...) is longer than max_xml_token.
 #include <QString>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -109,7 +110,10 @@ private:
 
     ZipMemberStream& source_;
     QString part_;
-    std::string window_;       // a NUL follows the document text as end mark
+    // A NUL follows the document text as end mark. Not cleared when made: the refills write
+    // every byte before it is read.
+    std::unique_ptr<char[]> window_;
+    std::size_t room_ = 0;     // for document text in window_
     std::size_t end_ = 0;      // bytes of window_ holding document text
     std::size_t pos_ = 0;      // within window_
     std::size_t consumed_ = 0; // document bytes before window_

@@ -1,5 +1,6 @@
 #include "xlsx/zip_archive.h"
 
+#include "xlsx/reader_thread.h"
 #include "xlsx/workbook_error.h"
 
 #include <QFile>
@@ -127,6 +128,11 @@ struct ZipMemberStream::ReadAhead {
         std::size_t size = 0;
     };
 
+    // Held by whichever side inflates the next piece, until it is among the filled ones:
+    // the pieces stay in order whoever makes them. Taken before `mutex`.
+    std::mutex inflating;
+    std::size_t made = 0; // bytes inflated, under `inflating`
+
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<Buffer> filled;
@@ -138,6 +144,15 @@ struct ZipMemberStream::ReadAhead {
     Buffer current;    // the reading side's, from `taken` on
     std::size_t taken = 0;
     std::thread thread;
+
+    // Under `mutex`: the bytes of a spare buffer, or none.
+    std::unique_ptr<char[]> take_spare() {
+        if (spare.empty())
+            return {};
+        std::unique_ptr<char[]> bytes = std::move(spare.back().bytes);
+        spare.pop_back();
+        return bytes;
+    }
 };
 
 ZipMemberStream::ZipMemberStream(zip_file* file, std::string member, std::size_t limit)
@@ -161,51 +176,108 @@ void ZipMemberStream::start_read_ahead() {
     if (ahead_)
         return;
     ahead_ = std::make_unique<ReadAhead>();
+    ahead_->made = total_; // what read() gave before
     try {
-        ahead_->thread = std::thread([this, made = total_] { inflate_ahead(made); });
+        ahead_->thread = start_reader_thread([this] { inflate_ahead(); });
     } catch (const std::system_error&) {
         ahead_.reset(); // no thread to be had: inflate on demand
     }
 }
 
-// `made`: what read() gave before the thread started.
-void ZipMemberStream::inflate_ahead(std::size_t made) {
+void ZipMemberStream::inflate_ahead() {
     ReadAhead& a = *ahead_;
-    // Up to one byte beyond the limit, so that read() can tell a bomb as it always did.
     for (;;) {
-        ReadAhead::Buffer buffer;
+        std::unique_ptr<char[]> bytes;
         {
             std::unique_lock lock(a.mutex);
-            a.changed.wait(lock,
-                           [&] { return a.stop || a.filled.size() < ReadAhead::buffers_ahead; });
-            if (a.stop)
+            a.changed.wait(lock, [&] {
+                return a.stop || a.finished || a.filled.size() < ReadAhead::buffers_ahead;
+            });
+            if (a.stop || a.finished)
                 return;
-            if (!a.spare.empty()) {
-                buffer = std::move(a.spare.back());
-                a.spare.pop_back();
-            }
+            bytes = a.take_spare();
         }
-        if (!buffer.bytes)
-            buffer.bytes.reset(new char[ReadAhead::buffer_size]);
-        const std::size_t wanted = std::min(ReadAhead::buffer_size, limit_ + 1 - made);
-        const zip_int64_t got = wanted == 0 ? 0 : zip_fread(file_, buffer.bytes.get(), wanted);
+        const std::lock_guard inflating(a.inflating);
+        inflate_piece(std::move(bytes));
+    }
+}
+
+// Under `inflating`: the next piece into the filled buffers, or the end (also when the
+// other side got there first).
+void ZipMemberStream::inflate_piece(std::unique_ptr<char[]> bytes) {
+    ReadAhead& a = *ahead_;
+    {
+        const std::lock_guard lock(a.mutex);
+        if (a.finished)
+            return;
+    }
+    ReadAhead::Buffer buffer{std::move(bytes)};
+    if (!buffer.bytes)
+        buffer.bytes = std::make_unique_for_overwrite<char[]>(ReadAhead::buffer_size);
+    // Up to one byte beyond the limit, so that read() can tell a bomb as it always did.
+    const std::size_t wanted = std::min(ReadAhead::buffer_size, limit_ + 1 - a.made);
+    const zip_int64_t got = wanted == 0 ? 0 : zip_fread(file_, buffer.bytes.get(), wanted);
+    {
+        const std::lock_guard lock(a.mutex);
+        if (got < 0) {
+            a.damaged = true;
+            a.damage = QString::fromUtf8(zip_file_strerror(file_));
+        }
+        if (got <= 0) {
+            a.finished = true;
+        } else {
+            buffer.size = static_cast<std::size_t>(got);
+            a.made += buffer.size;
+            a.filled.push_back(std::move(buffer));
+        }
+    }
+    a.changed.notify_all();
+}
+
+// Makes the next piece the current one; false at the end. The thread's piece if it has
+// one ready; otherwise the piece is inflated here rather than waited for: on a busy
+// machine the thread may wait for a core while this one has it.
+bool ZipMemberStream::next_piece() {
+    ReadAhead& a = *ahead_;
+    const auto take_filled = [&] {
+        if (a.filled.empty())
+            return false;
+        a.current = std::move(a.filled.front());
+        a.filled.pop_front();
+        a.taken = 0;
+        return true;
+    };
+    for (;;) {
+        std::unique_ptr<char[]> bytes;
+        std::unique_lock<std::mutex> inflating;
         {
             const std::lock_guard lock(a.mutex);
-            if (got < 0) {
-                a.damaged = true;
-                a.damage = QString::fromUtf8(zip_file_strerror(file_));
+            if (a.current.bytes) {
+                a.spare.push_back(std::move(a.current));
+                a.current = {};
+                a.taken = 0;
+                a.changed.notify_all();
             }
-            if (got <= 0) {
-                a.finished = true;
-            } else {
-                buffer.size = static_cast<std::size_t>(got);
-                made += buffer.size;
-                a.filled.push_back(std::move(buffer));
+            if (take_filled())
+                return true;
+            if (a.finished) {
+                if (a.damaged)
+                    throw WorkbookError(QStringLiteral("damaged zip member '%1': %2")
+                                            .arg(member_name(member_), a.damage));
+                return false;
             }
+            // While the thread makes a piece, that piece comes next: it is taken on a later
+            // turn. This side asks again rather than sleeping on the lock: a core gone to
+            // sleep may take milliseconds to wake on a busy machine, longer than the piece.
+            // (Trying the lock under `mutex` cannot block.)
+            inflating = std::unique_lock(a.inflating, std::try_to_lock);
+            if (inflating)
+                bytes = a.take_spare();
         }
-        a.changed.notify_all();
-        if (got <= 0)
-            return;
+        if (inflating)
+            inflate_piece(std::move(bytes));
+        else
+            std::this_thread::yield();
     }
 }
 
@@ -215,25 +287,8 @@ std::size_t ZipMemberStream::read_ahead(char* out, std::size_t size) {
     ReadAhead& a = *ahead_;
     std::size_t got = 0;
     while (got < size) {
-        if (a.taken == a.current.size) {
-            std::unique_lock lock(a.mutex);
-            if (a.current.bytes) {
-                a.spare.push_back(std::move(a.current));
-                a.current = {};
-                a.taken = 0;
-                a.changed.notify_all();
-            }
-            a.changed.wait(lock, [&] { return !a.filled.empty() || a.finished; });
-            if (a.filled.empty()) {
-                if (a.damaged)
-                    throw WorkbookError(QStringLiteral("damaged zip member '%1': %2")
-                                            .arg(member_name(member_), a.damage));
-                break;
-            }
-            a.current = std::move(a.filled.front());
-            a.filled.pop_front();
-            a.taken = 0;
-        }
+        if (a.taken == a.current.size && !next_piece())
+            break;
         const std::size_t n = std::min(size - got, a.current.size - a.taken);
         std::memcpy(out + got, a.current.bytes.get() + a.taken, n);
         a.taken += n;

@@ -39,7 +39,9 @@ public:
 private:
     struct ReadAhead;
     std::size_t read_ahead(char* out, std::size_t size);
-    void inflate_ahead(std::size_t made);
+    bool next_piece();
+    void inflate_ahead();
+    void inflate_piece(std::unique_ptr<char[]> bytes);
 
     zip_file* file_;
     std::string member_;

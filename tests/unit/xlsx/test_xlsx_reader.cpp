@@ -2,9 +2,14 @@
 // tests/data/xlsx/make_fixtures.py (openpyxl and hand-assembled packages).
 #include "shell/product_catalogue.h"
 #include "xlsx/package_parts.h"
+#include "xlsx/reader_thread.h"
 #include "xlsx/workbook_reader.h"
 
 #include <QTest>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 using tolvar::ProductList;
 using tolvar::ProductRecord;
@@ -34,7 +39,9 @@ private slots:
     void catalogue_data();
     void catalogue();
     void large_catalogue();
+    void read_ahead_from_the_middle_data();
     void read_ahead_from_the_middle();
+    void reader_thread_free_to_move();
     void catalogue_failure_data();
     void catalogue_failure();
     void text_forms_data();
@@ -103,9 +110,19 @@ void XlsxReaderTest::large_catalogue() {
     }
 }
 
+void XlsxReaderTest::read_ahead_from_the_middle_data() {
+    QTest::addColumn<std::size_t>("piece");
+    // All the rest asked for at once: the reading side inflates most pieces itself, between
+    // the thread's. In small pieces: mostly the thread's.
+    QTest::newRow("the rest at once") << std::size_t{0};
+    QTest::newRow("4 KiB at a time") << std::size_t{4096};
+}
+
 // Inflating ahead on a thread of its own, started once part of a member has been read (as
-// the worksheet's is when the shared strings are complete), goes on where reading stood.
+// the worksheet's is when the shared strings are complete), goes on where reading stood,
+// the pieces in order whichever side inflated them.
 void XlsxReaderTest::read_ahead_from_the_middle() {
+    QFETCH(std::size_t, piece);
     const char* const member = "xl/worksheets/sheet1.xml";
     const std::string whole = tolvar::xlsx::ZipArchive(fixture("large.xlsx")).read(member);
     const tolvar::xlsx::ZipArchive archive(fixture("large.xlsx"));
@@ -113,11 +130,32 @@ void XlsxReaderTest::read_ahead_from_the_middle() {
     std::string bytes(whole.size() + 1, '\0');
     std::size_t got = stream.read(bytes.data(), 100000);
     stream.start_read_ahead();
-    for (std::size_t n = 1; n != 0; got += n)
-        n = stream.read(bytes.data() + got, bytes.size() - got);
+    for (std::size_t n = 1; n != 0; got += n) {
+        const std::size_t rest = bytes.size() - got;
+        n = stream.read(bytes.data() + got, piece == 0 ? rest : std::min(piece, rest));
+    }
     bytes.resize(got);
     QCOMPARE(bytes.size(), whole.size());
     QVERIFY(bytes == whole);
+}
+
+// A reader thread is placed on another core only to start: it runs with the cores its
+// creator may use, not held to the one it started on.
+void XlsxReaderTest::reader_thread_free_to_move() {
+#if defined(__linux__)
+    cpu_set_t creator;
+    QCOMPARE(sched_getaffinity(0, sizeof creator, &creator), 0);
+    cpu_set_t inside;
+    CPU_ZERO(&inside);
+    bool ran = false;
+    std::thread thread = tolvar::xlsx::start_reader_thread(
+        [&] { ran = sched_getaffinity(0, sizeof inside, &inside) == 0; });
+    thread.join();
+    QVERIFY(ran);
+    QVERIFY(CPU_EQUAL(&inside, &creator));
+#else
+    QSKIP("thread placement is Linux only");
+#endif
 }
 
 void XlsxReaderTest::catalogue_failure_data() {
