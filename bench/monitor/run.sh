@@ -54,7 +54,8 @@ inside() {
   local renderer=${QT_QUICK_BACKEND:-${QSG_RHI_BACKEND:-station default}}
   echo "RESULT renderer: $renderer, render loop: ${QSG_RENDER_LOOP:-default}, $rows catalogue rows, $pairs pairs"
   for key in idle_cpu_percent rss_mb hwm_mb smaps_anonymous_mb idle_frames_per_s \
-    startup_longest startup_over16 screens_longest idle_longest run_longest run_over16; do
+    startup_longest startup_over16 first_frame_longest warm_up_longest screens_longest \
+    idle_longest run_longest run_over16; do
     echo "RESULT $key median $(median $key) (range $(range $key))"
   done
   local row_name="idle, real binary ($renderer), ${rows} rows"

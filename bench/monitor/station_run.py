@@ -111,7 +111,7 @@ with open(out, "w") as stdout:
 try:
     wait_for_line("Application started", 60)
     deadline = time.monotonic() + 60
-    while not any(p[0] == "mark" for p in probe_lines()):
+    while not any(p[0] == "mark" and p[2] == "screens" for p in probe_lines()):
         if time.monotonic() > deadline or proc.poll() is not None:
             sys.exit("the station made no screens")
         time.sleep(0.05)
@@ -122,8 +122,17 @@ try:
     if mode == "stalls":
         report_gaps("startup", gaps_between(started, settled))
         marks = [float(p[1]) for p in probe_lines() if p[0] == "mark" and p[2] == "screens"]
+        frames = [float(p[1]) for p in probe_lines() if p[0] == "frame"]
+        gaps = [(float(p[1]) - float(p[2]), float(p[1])) for p in probe_lines() if p[0] == "gap"]
+        first = frames[0] if frames else started
+        # The gap that holds the first frame's swap: the window's first expose.
+        report_gaps("first_frame", [end - start for start, end in gaps if start <= first <= end])
         if marks:
-            report_gaps("screens", gaps_between(marks[0] - 100, marks[0] + 1000))
+            # After that gap: the warm-up, then the screens' creation and first frames.
+            report_gaps("warm_up", [end - start for start, end in gaps
+                                    if start > first and end < marks[0] - 100])
+            report_gaps("screens", [end - start for start, end in gaps
+                                    if start > first and marks[0] - 100 <= end <= marks[0] + 1000])
     cpu_before = cpu_seconds()
     time.sleep(seconds)
     idle_end = now_ms()

@@ -39,6 +39,15 @@ UiProbe::UiProbe(QQuickWindow* window, const QString& file, bool tick)
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [this] { write("frame " + QByteArray::number(now_ms(), 'f', 3)); }, Qt::DirectConnection);
+    // The window's showing counts as a tick: the UI thread is held up from then on until the
+    // first frame has been drawn, often before the timer has ticked even once.
+    QObject::connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible)
+            return;
+        write("mark " + QByteArray::number(now_ms(), 'f', 3) + " shown");
+        if (d_->tick.isActive())
+            d_->last_tick = now_ms();
+    });
     if (!tick)
         return;
     d_->tick.setTimerType(Qt::PreciseTimer);

@@ -7,7 +7,8 @@
 //                 the longest piece of work it did in between (a 1 ms timer measures it;
 //                 TOLVAR_UI_PROBE_TICK=0 leaves the timer out, for CPU measurements)
 //   frame T       a frame of the window was swapped to the screen, at T
-//   mark T NAME   a step of the station ("screens": the screens are created)
+//   mark T NAME   a step of the station ("shown": the window is shown, which also counts
+//                 as a tick; "screens": the screens are created)
 #include <QObject>
 #include <QString>
 #include <memory>
