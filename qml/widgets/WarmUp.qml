@@ -9,7 +9,8 @@ import Tolvar
 // the screens are made: made and drawn for the first time all together, they held up the
 // UI thread for tens of milliseconds. The kinds come one at a time, a frame's drawing
 // apart, so that none of their frames holds it up either. Nothing of it can be seen,
-// focused or clicked.
+// focused or clicked, and assistive tools are not shown it: an ignored item's children
+// would still be, so each control is ignored itself.
 Item {
     id: warmUp
     enabled: false
@@ -35,14 +36,17 @@ Item {
                             Theme.entryFont, Theme.messageFont, Theme.linkFont]
                     Label {
                         required property int modelData
+                        Accessible.ignored: true
                         text: "Tolvar 0123456789: 日本語 Tiếng Việt…"
                         font.pixelSize: modelData
                     }
                 }
                 Label {
+                    Accessible.ignored: true
                     text: "Tolvar 0123456789: 日本語 Tiếng Việt…"
                 }
                 Label {
+                    Accessible.ignored: true
                     text: "Tolvar 0123456789: 日本語 Tiếng Việt…"
                     font.family: "noto"
                     font.pixelSize: Theme.titleFont
@@ -56,6 +60,7 @@ Item {
                     CheckpointIndicator {
                         required property int index
                         objectName: ""
+                        Accessible.ignored: true
                         number: index + 1
                         colour: index ? Theme.passed : Theme.idle
                     }
@@ -64,17 +69,23 @@ Item {
         },
         Component {
             ToolBar {
-                IconButton { icon_name: "history" }
+                Accessible.ignored: true
+                IconButton {
+                    Accessible.ignored: true
+                    icon_name: "history"
+                }
             }
         },
         Component {
             Column {
                 Button {
+                    Accessible.ignored: true
                     text: "0"
                     font.capitalization: Font.MixedCase
                     Material.background: Material.color(Material.Indigo)
                 }
                 Button {
+                    Accessible.ignored: true
                     text: "0"
                     flat: true
                 }
@@ -82,6 +93,7 @@ Item {
         },
         Component {
             TextField {
+                Accessible.ignored: true
                 text: "0"
                 cursorDelegate: SteadyCursor {}
             }

@@ -49,16 +49,7 @@ std::optional<int> reference_column(std::string_view ref) {
     return column;
 }
 
-// A failure of the row and cell loops, built out of their way. `arg`, if given, fills %1
-// byte by byte, as the attribute value it quotes is.
-[[noreturn, gnu::cold, gnu::noinline]] void fail_quoting(const XmlScanner& scanner, const char* why,
-                                                         std::string_view arg = {}) {
-    QString text = QString::fromLatin1(why);
-    if (text.contains(QLatin1String("%1")))
-        text = text.arg(QLatin1String(arg));
-    scanner.fail(text);
-}
-
+// A failure of the cell loop, built out of its way.
 [[noreturn, gnu::cold, gnu::noinline]] void fail_index(const XmlScanner& scanner,
                                                        const std::string& index) {
     scanner.fail(QStringLiteral("shared string index '%1' is out of range").arg(utf8(index)));
@@ -170,11 +161,11 @@ private:
         if (const auto r = scanner_.attribute("r")) {
             const auto number = parse_positive(*r);
             if (!number || *number > max_rows)
-                fail_quoting(scanner_, "bad row number '%1'", *r);
+                scanner_.fail_with("bad row number '%1'", *r);
             row_ = *number;
         } else {
             if (++row_ > max_rows)
-                fail_quoting(scanner_, "more rows than a worksheet can hold");
+                scanner_.fail_with("more rows than a worksheet can hold");
         }
         for (QString& cell : cells_)
             cell.clear();
@@ -206,10 +197,10 @@ private:
         if (const auto r = scanner_.attribute("r")) {
             const auto column = reference_column(*r);
             if (!column)
-                fail_quoting(scanner_, "bad cell reference '%1'", *r);
+                scanner_.fail_with("bad cell reference '%1'", *r);
             column_ = *column;
         } else if (++column_ > max_columns) {
-            fail_quoting(scanner_, "more cells in a row than a worksheet can hold");
+            scanner_.fail_with("more cells in a row than a worksheet can hold");
         }
         if (column_ > static_cast<int>(cells_.size())) {
             scanner_.skip_element(); // a column nobody asked for

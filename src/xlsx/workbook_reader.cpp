@@ -72,11 +72,12 @@ unsigned usable_cores() {
 // at 100,000 rows (12.5 MiB) it saves a fifth of the wall time.
 constexpr std::size_t read_ahead_on_two_cores_from = std::size_t{4} << 20;
 
-// The inflated sizes of the parts to parse, as the archive's directory gives them; a
-// member without a declared size is taken for a large one.
+// The inflated sizes of the parts to parse, as the archive's directory gives them (a
+// member without a declared size is taken for a large one), and the cores to parse them on.
 struct XmlSizes {
     std::size_t worksheet = 0;
     std::size_t table = 0;
+    unsigned cores = usable_cores();
 
     XmlSizes(const ZipArchive& archive, const WorkbookParts& parts, const SheetEntry& sheet) {
         const auto size_of = [&](const std::string& part) {
@@ -86,15 +87,13 @@ struct XmlSizes {
         table = size_of(parts.shared_strings);
     }
     bool threaded() const {
-        const std::size_t from = usable_cores() <= 2 ? threaded_on_two_cores_from : threaded_from;
+        const std::size_t from = cores <= 2 ? threaded_on_two_cores_from : threaded_from;
         return worksheet >= from || table >= from - worksheet;
     }
-    bool read_ahead() const {
-        return usable_cores() > 2 || worksheet >= read_ahead_on_two_cores_from;
-    }
+    bool read_ahead() const { return cores > 2 || worksheet >= read_ahead_on_two_cores_from; }
     // Otherwise, on two cores, the table's thread is done long before the worksheet: from
     // then the other core inflates it, and no third thread ever competes for the two.
-    bool read_ahead_after_table() const { return usable_cores() == 2; }
+    bool read_ahead_after_table() const { return cores == 2; }
 };
 
 std::vector<QString> read_shared_strings(const ZipArchive& archive, const WorkbookParts& parts,

@@ -104,8 +104,11 @@ XmlScanner::XmlScanner(ZipMemberStream& source, std::size_t window)
     attributes_.reserve(8);
 }
 
-void XmlScanner::fail_with(const char* why) const {
-    fail(QString::fromLatin1(why));
+void XmlScanner::fail_with(const char* why, std::string_view arg) const {
+    QString text = QString::fromLatin1(why);
+    if (text.contains(QLatin1String("%1")))
+        text = text.arg(QLatin1String(arg));
+    fail(text);
 }
 
 void XmlScanner::fail_too_deep() const {

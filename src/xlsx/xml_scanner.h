@@ -68,6 +68,10 @@ public:
 
     [[noreturn]] void fail(const QString& why) const { fail_at(offset(), why); }
     [[noreturn, gnu::cold]] void fail_at(std::size_t offset, const QString& why) const;
+    // fail() for the scanning and parsing loops, out of their way: no message is built in
+    // them. `arg`, if given, fills %1 byte by byte, as the attribute value it quotes is.
+    [[noreturn, gnu::cold, gnu::noinline]] void fail_with(const char* why,
+                                                          std::string_view arg = {}) const;
 
 private:
     struct Attribute {
@@ -76,8 +80,6 @@ private:
     };
     struct NeedMoreInput {}; // thrown inside a token that runs past the window's end
 
-    // The failures of the scanning loops, out of their way: no message is built in them.
-    [[noreturn, gnu::cold, gnu::noinline]] void fail_with(const char* why) const;
     [[noreturn, gnu::cold, gnu::noinline]] void fail_too_deep() const;
 
     Token next_in_window();
