@@ -36,6 +36,10 @@ def pixel(px, py):
     x.XFree(img)
     return r, g, b
 
+# A point of the operator screen's toolbar that nothing lies on at 1600 px: right of the
+# product count, left of the PLC link's box (which starts near the middle).
+toolbar_point = (500, 20)
+
 def indigo(rgb):
     return all(abs(a - b) <= 8 for a, b in zip(rgb, (0x3F, 0x51, 0xB5)))
 
@@ -50,7 +54,7 @@ def find_window():
 
 to_window, to_screen = [], []
 for run in range(runs):
-    if indigo(pixel(800, 20)):
+    if indigo(pixel(*toolbar_point)):
         sys.exit("the toolbar colour is on the screen before the station started")
     start = time.monotonic()
     proc = subprocess.Popen([station], cwd=layout, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -63,7 +67,7 @@ for run in range(runs):
             window = find_window()
             if window is not None:
                 t_window = time.monotonic() - start
-        if window is not None and indigo(pixel(800, 20)):
+        if window is not None and indigo(pixel(*toolbar_point)):
             shown = time.monotonic() - start
             break
         time.sleep(0.003)
@@ -82,7 +86,7 @@ for run in range(runs):
     if status != 0:
         sys.exit(f"run {run + 1}: the station ended with status {status}")
     # The screen is black again before the next run.
-    while indigo(pixel(800, 20)):
+    while indigo(pixel(*toolbar_point)):
         time.sleep(0.01)
 
 print(f"startup: window shown, median {statistics.median(to_window):.1f} ms")
