@@ -1,7 +1,10 @@
 #include "plc/device_operations.h"
 
+#include "plc/bit_releases.h"
 #include "plc/device_name.h"
 #include "plc/mc_client.h"
+#include "plc/plc_endpoint.h"
+#include "plc/plc_link.h"
 #include "shell/diagnostics.h"
 #include "shell/interruptible_wait.h"
 
@@ -12,62 +15,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The writes of a closing station may hold it up only briefly.
-const McClientOptions release_options{std::chrono::milliseconds(1000),
-                                      std::chrono::milliseconds(1000), 0x0004};
-
-struct Endpoint {
-    QString address;
-    std::uint16_t port = 0;
-};
-
-QString required(const PlcConfig& config, const QString& key) {
-    QString value = config.value(key);
-    if (value.isEmpty())
-        throw PlcError(QStringLiteral("missing PLC setting \"%1\"").arg(key).toStdString());
-    return value;
-}
-
-Endpoint endpoint_of(const PlcConfig& config) {
-    Endpoint endpoint;
-    endpoint.address = required(config, QStringLiteral("ip_address"));
-    const QString port = required(config, QStringLiteral("port"));
-    bool ok = false;
-    const int number = port.toInt(&ok);
-    if (!ok || number < 0 || number > 65535)
-        throw PlcError(QStringLiteral("PLC setting \"port\" is not a port number: \"%1\"")
-                           .arg(port)
-                           .toStdString());
-    endpoint.port = static_cast<std::uint16_t>(number);
-    return endpoint;
-}
-
-// Runs `body`; any failure but a stop request is reported on the diagnostic output and
-// becomes the one failure the station's screens know.
+// Runs `body`; any failure but a stop request or a dropped sequence is reported on the
+// diagnostic output and becomes the one failure the station's screens know.
 template <class Body> auto guarded(Body&& body) {
     try {
         return body();
     } catch (const TaskInterrupted&) {
+        throw;
+    } catch (const SequenceDropped&) {
         throw;
     } catch (const std::exception& failure) {
         diag(
             QStringLiteral("Lỗi khi giao tiếp với PLC: %1").arg(QString::fromUtf8(failure.what())));
         throw PlcError(plc_connect_error, failure.what());
     }
-}
-
-void connect(McClient& client, const Endpoint& endpoint, std::stop_token stop) {
-    client.connect(endpoint.address.toStdString(), endpoint.port, stop);
-}
-
-void write_bit(McClient& client, DeviceAddress device, bool value, std::stop_token stop) {
-    const bool bits[] = {value};
-    client.write_bits(device, bits, stop);
-}
-
-void write_word(McClient& client, DeviceAddress device, std::uint16_t value, std::stop_token stop) {
-    const std::uint16_t words[] = {value};
-    client.write_words(device, words, stop);
 }
 
 // Refuses a bit setting that names a word device before anything is sent.
@@ -82,60 +43,30 @@ QString connected_line(const Endpoint& endpoint) {
         .arg(endpoint.port);
 }
 
-// The bits a sequence has taken away from their resting value. When a stop of the station
-// cuts the sequence short, each goes back to rest, latest first, on a connection of its own
-// with short time-outs: a closing station never leaves a switch pressed or the machine in
-// manual mode.
-class Releases {
-public:
-    explicit Releases(Endpoint endpoint)
-        : endpoint_(std::move(endpoint)) {}
+// The link for a sequence, once the gate lets it go.
+PlcLink::Hold take_for_sequence(PlcLink& link, std::stop_token stop, const SequenceGate& gate) {
+    std::optional<PlcLink::Hold> hold = link.take(stop, gate.latest);
+    if (!hold)
+        throw SequenceDropped("the PLC link was busy until its moment had passed");
+    if (gate.refusal)
+        if (const QString why = gate.refusal(); !why.isEmpty())
+            throw SequenceDropped(why.toStdString());
+    return std::move(*hold);
+}
 
-    // Before the write that takes device `name` away from `rest`.
-    void arm(const QString& name, bool rest) { armed_.push_back({name, rest}); }
-    // After the write that puts it back.
-    void disarm(const QString& name) {
-        std::erase_if(armed_, [&](const Armed& a) { return a.name == name; });
-    }
-
-    // Runs `body`; a stop request that ends it writes the armed bits back first.
-    template <class Body> void guard(Body&& body) {
-        try {
-            body();
-        } catch (const TaskInterrupted&) {
-            write_back();
-            throw;
-        }
-    }
-
-private:
-    struct Armed {
-        QString name;
-        bool rest;
-    };
-
-    void write_back() noexcept;
-
-    Endpoint endpoint_;
-    std::vector<Armed> armed_;
-};
-
-void Releases::write_back() noexcept {
-    if (armed_.empty())
-        return;
-    try {
-        McClient client(release_options);
-        connect(client, endpoint_, {});
-        for (auto it = armed_.rbegin(); it != armed_.rend(); ++it) {
-            write_bit(client, parse_device_name(it->name), it->rest, {});
-            diag(QStringLiteral("Stopping: %1 = %2").arg(it->name).arg(it->rest ? 1 : 0));
-        }
-        client.close();
-    } catch (const std::exception& failure) {
-        diag(QStringLiteral("Stopping: the PLC's bits could not be put back: %1")
-                 .arg(QString::fromUtf8(failure.what())));
-    }
-    armed_.clear();
+// One bit on a connection of its own. With `rest`, the write takes the bit (the setting
+// `key`) from rest once connected: a connect that fails has sent nothing to put back.
+void write_bit_alone(const Endpoint& endpoint, const QString& name, bool value,
+                     std::stop_token stop, BitReleases* rest = nullptr, const QString& key = {}) {
+    const DeviceAddress device = parse_device_name(name);
+    McClient client;
+    connect_client(client, endpoint, stop);
+    const auto write = [&] { write_bit(client, endpoint, device, value, stop); };
+    if (rest)
+        rest->take_from_rest(key, name, !value, write);
+    else
+        write();
+    client.close();
 }
 
 // The settings of a program call, all looked up before anything is sent.
@@ -148,13 +79,13 @@ struct CallSettings {
 CallSettings call_settings_of(const PlcConfig& config) {
     CallSettings s;
     s.endpoint = endpoint_of(config);
-    s.manual_mode = required(config, QStringLiteral("manual_mode"));
-    s.program_data = required(config, QStringLiteral("program_data"));
-    s.call_btn = required(config, QStringLiteral("call_btn"));
+    s.manual_mode = required_setting(config, QStringLiteral("manual_mode"));
+    s.program_data = required_setting(config, QStringLiteral("program_data"));
+    s.call_btn = required_setting(config, QStringLiteral("call_btn"));
     // The machine's reset button is part of a complete PLC setup even though no call
     // presses it; a setup without it is treated as incomplete.
-    check_bit_setting(QStringLiteral("rst_btn"), required(config, QStringLiteral("rst_btn")));
-    s.servo_on = required(config, QStringLiteral("servo_on"));
+    check_bit_setting(QStringLiteral("rst_btn"), required_setting(config, QStringLiteral("rst_btn")));
+    s.servo_on = required_setting(config, QStringLiteral("servo_on"));
     check_bit_setting(QStringLiteral("manual_mode"), s.manual_mode);
     check_bit_setting(QStringLiteral("call_btn"), s.call_btn);
     check_bit_setting(QStringLiteral("servo_on"), s.servo_on);
@@ -166,41 +97,60 @@ CallSettings call_settings_of(const PlcConfig& config) {
 }
 
 // Auto mode, then a short servo-on pulse: the machine reports ready after it.
-void enable_auto_mode(McClient& client, const CallSettings& s, Releases& rest, std::stop_token stop,
-                      bool report) {
-    write_bit(client, s.manual_mode_device, true, stop);
+void enable_auto_mode(McClient& client, const CallSettings& s, BitReleases& rest,
+                      std::stop_token stop, bool report) {
+    write_bit(client, s.endpoint, s.manual_mode_device, true, stop);
     rest.disarm(s.manual_mode);
     if (report)
         diag(QStringLiteral("Đặt %1 = 1 (Auto mode) thành công!").arg(s.manual_mode));
     wait_or_throw(stop, 1s);
-    rest.arm(s.servo_on, false);
-    write_bit(client, s.servo_on_device, true, stop);
+    rest.take_from_rest(QStringLiteral("servo_on"), s.servo_on, false,
+                        [&] { write_bit(client, s.endpoint, s.servo_on_device, true, stop); });
     wait_or_throw(stop, 50ms);
-    write_bit(client, s.servo_on_device, false, stop);
+    write_bit(client, s.endpoint, s.servo_on_device, false, stop);
     rest.disarm(s.servo_on);
     if (report)
         diag(QStringLiteral("Đặt %1 = 1 (Servo ON) thành công!").arg(s.servo_on));
 }
 
 // Manual mode, the program word and the call pulse: the machine takes the program.
-void select_program(McClient& client, const CallSettings& s, int program_number, Releases& rest,
-                    std::stop_token stop) {
-    rest.arm(s.manual_mode, true);
-    write_bit(client, s.manual_mode_device, false, stop);
+void select_program(McClient& client, const CallSettings& s, int program_number,
+                    BitReleases& rest, std::stop_token stop) {
+    rest.take_from_rest(QStringLiteral("manual_mode"), s.manual_mode, true,
+                        [&] { write_bit(client, s.endpoint, s.manual_mode_device, false, stop); });
     diag(QStringLiteral("Đặt %1 = 0 (Manual mode) thành công!").arg(s.manual_mode));
     wait_or_throw(stop, 1s);
-    write_word(client, s.program_data_device, static_cast<std::uint16_t>(program_number), stop);
+    write_word(client, s.endpoint, s.program_data_device,
+               static_cast<std::uint16_t>(program_number), stop);
     diag(QStringLiteral("Ghi giá trị %1 vào %2 (Program number) thành công!")
              .arg(program_number)
              .arg(s.program_data));
-    rest.arm(s.call_btn, false);
-    write_bit(client, s.call_btn_device, true, stop);
+    rest.take_from_rest(QStringLiteral("call_btn"), s.call_btn, false,
+                        [&] { write_bit(client, s.endpoint, s.call_btn_device, true, stop); });
     diag(QStringLiteral("Kích hoạt bit %1 (Calling program) thành công!").arg(s.call_btn));
     wait_or_throw(stop, 50ms);
-    write_bit(client, s.call_btn_device, false, stop);
+    write_bit(client, s.endpoint, s.call_btn_device, false, stop);
     rest.disarm(s.call_btn);
     diag(QStringLiteral("Tắt bit %1 (Calling program) thành công!").arg(s.call_btn));
     wait_or_throw(stop, 1s);
+}
+
+// The call or prepare sequence on one connection, the link held throughout; its bits are
+// put back when it fails.
+template <class Steps>
+void enabling_sequence(const CallSettings& s, std::stop_token stop, const SequenceGate& gate,
+                       Steps&& steps) {
+    BitReleases rest(s.endpoint);
+    rest.guard(stop, [&] {
+        guarded([&] {
+            const PlcLink::Hold hold = take_for_sequence(link_of(s.endpoint), stop, gate);
+            McClient client;
+            connect_client(client, s.endpoint, stop);
+            diag(connected_line(s.endpoint));
+            steps(client, rest);
+            client.close();
+        });
+    });
 }
 
 } // namespace
@@ -213,14 +163,15 @@ std::vector<int> plc_read(const PlcConfig& config, const QStringList& registers,
         devices.reserve(static_cast<std::size_t>(registers.size()));
         for (const QString& name : registers)
             devices.push_back(parse_device_name(name));
+        const PlcLink::Hold hold = *link_of(endpoint).take(stop);
         McClient client;
-        connect(client, endpoint, stop);
+        connect_client(client, endpoint, stop);
         std::vector<int> values;
         values.reserve(devices.size());
         // One word per device and request: neighbours are never combined, so that each
         // setting may name any device.
         for (const DeviceAddress& device : devices)
-            values.push_back(client.read_words(device, 1, stop).front());
+            values.push_back(read_word(client, endpoint, device, stop));
         client.close();
         return values;
     });
@@ -231,67 +182,58 @@ void plc_write(const PlcConfig& config, const QString& reg, int data, std::stop_
     guarded([&] {
         if (data != 0 && data != 1)
             throw PlcError(QStringLiteral("bit value %1 is not 0 or 1").arg(data).toStdString());
-        const DeviceAddress device = parse_device_name(reg);
-        if (!is_bit_device(device.code))
+        if (!is_bit_device(parse_device_name(reg).code))
             throw PlcError(
                 QStringLiteral("\"%1\" is a word device; the PLC refuses bit writes to it")
                     .arg(reg)
                     .toStdString());
-        McClient client;
-        connect(client, endpoint, stop);
-        write_bit(client, device, data == 1, stop);
-        client.close();
+        const PlcLink::Hold hold = *link_of(endpoint).take(stop);
+        write_bit_alone(endpoint, reg, data == 1, stop);
     });
 }
 
-void run_job(const PlcConfig& config, std::stop_token stop) {
-    const QString sw = required(config, QStringLiteral("sw"));
+void run_job(const PlcConfig& config, std::stop_token stop, const SequenceGate& gate) {
+    const QString sw = required_setting(config, QStringLiteral("sw"));
     check_bit_setting(QStringLiteral("sw"), sw);
-    Releases rest(endpoint_of(config));
-    rest.guard([&] {
-        rest.arm(sw, false);
-        plc_write(config, sw, 1, stop);
+    const Endpoint endpoint = endpoint_of(config);
+    BitReleases rest(endpoint);
+    rest.guard(stop, [&] {
+        const PlcLink::Hold hold = take_for_sequence(link_of(endpoint), stop, gate);
+        // Each write is guarded as plc_write guards it, on its own connection; the link
+        // stays held in between, so that nothing delays the release.
+        guarded([&] {
+            write_bit_alone(endpoint, sw, true, stop, &rest, QStringLiteral("sw"));
+        });
         wait_or_throw(stop, 1s);
-        plc_write(config, sw, 0, stop);
+        guarded([&] { write_bit_alone(endpoint, sw, false, stop); });
         rest.disarm(sw);
     });
 }
 
 void calling_program(const PlcConfig& config, int program_number, bool enable_only,
-                     std::stop_token stop) {
-    guarded([&] {
-        const CallSettings s = call_settings_of(config);
+                     std::stop_token stop, const SequenceGate& gate) {
+    const CallSettings s = guarded([&] {
+        CallSettings settings = call_settings_of(config);
         if (!enable_only && (program_number < 0 || program_number > 0xFFFF))
             throw PlcError(QStringLiteral("program number %1 does not fit a word")
                                .arg(program_number)
                                .toStdString());
-        Releases rest(s.endpoint);
-        rest.guard([&] {
-            McClient client;
-            connect(client, s.endpoint, stop);
-            diag(connected_line(s.endpoint));
-            if (!enable_only)
-                select_program(client, s, program_number, rest, stop);
-            enable_auto_mode(client, s, rest, stop, true);
-            client.close();
-        });
+        return settings;
+    });
+    enabling_sequence(s, stop, gate, [&](McClient& client, BitReleases& rest) {
+        if (!enable_only)
+            select_program(client, s, program_number, rest, stop);
+        enable_auto_mode(client, s, rest, stop, true);
     });
 }
 
-void prepare(const QString& settings_file, std::stop_token stop) {
+void prepare(const QString& settings_file, std::stop_token stop, const SequenceGate& gate) {
     const std::optional<PlcConfig> settings = read_plc_settings(settings_file);
     diag(settings ? QStringLiteral("plc config exist") : QStringLiteral("no plc setting"));
     const PlcConfig config = settings.value_or(PlcConfig{});
-    guarded([&] {
-        const CallSettings s = call_settings_of(config);
-        Releases rest(s.endpoint);
-        rest.guard([&] {
-            McClient client;
-            connect(client, s.endpoint, stop);
-            diag(connected_line(s.endpoint));
-            enable_auto_mode(client, s, rest, stop, false);
-            client.close();
-        });
+    const CallSettings s = guarded([&] { return call_settings_of(config); });
+    enabling_sequence(s, stop, gate, [&](McClient& client, BitReleases& rest) {
+        enable_auto_mode(client, s, rest, stop, false);
     });
 }
 

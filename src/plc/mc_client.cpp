@@ -41,8 +41,8 @@ struct Resolved {
 
 struct McClient::Impl {
     asio::ip::tcp::socket socket{socket_context()};
-    // Bytes received and not yet taken as part of an answer; a surplus is checked as the
-    // start of the next answer, as it would be had it stayed in the socket.
+    // Bytes received and not yet taken as part of an answer; whatever is left over when the
+    // next request is sent is discarded then.
     std::vector<std::uint8_t> received;
 
     // Never throws, as it runs on every failure path and in the destructor. Closing alone
@@ -139,6 +139,14 @@ struct McClient::Impl {
         return sent;
     }
 
+    // What is there to read without waiting; would_block reads as nothing.
+    std::size_t receive_now(std::span<std::uint8_t> into, asio::error_code& ec) {
+        const std::size_t got = socket.read_some(asio::buffer(into.data(), into.size()), ec);
+        if (ec == asio::error::would_block)
+            ec = {};
+        return got;
+    }
+
     std::size_t receive_some(std::span<std::uint8_t> into, Clock::time_point deadline,
                              const std::stop_token& stop, asio::error_code& ec) {
         wait_until_ready(Readiness::read, deadline, stop, "PLC answer");
@@ -189,6 +197,18 @@ struct McClient::Impl {
         return 0;
     }
 
+    // What is there to read without waiting.
+    std::size_t receive_now(std::span<std::uint8_t> into, asio::error_code& ec) {
+        const ssize_t got = ::recv(socket.native_handle(), into.data(), into.size(), MSG_DONTWAIT);
+        if (got > 0)
+            return static_cast<std::size_t>(got);
+        if (got == 0)
+            ec = asio::error::eof;
+        else if (!gave_up_a_slice())
+            ec = last_error();
+        return 0;
+    }
+
     std::size_t receive_some(std::span<std::uint8_t> into, Clock::time_point deadline,
                              const std::stop_token& stop, asio::error_code& ec) {
         check_in(deadline, stop, "PLC answer");
@@ -202,6 +222,21 @@ struct McClient::Impl {
         return 0;
     }
 #endif
+
+    // Bytes that arrived before the request they would answer was sent (a late answer to
+    // an earlier request, a peer's noise) are no answer to it: they go before it is sent.
+    void discard_unasked() {
+        received.clear();
+        std::uint8_t scratch[receive_room];
+        for (;;) {
+            asio::error_code ec;
+            const std::size_t got = receive_now(scratch, ec);
+            if (ec == asio::error::eof)
+                fail("connection closed by the PLC");
+            if (ec || got == 0)
+                return;
+        }
+    }
 
     void send_all(std::span<const std::uint8_t> bytes, Clock::time_point deadline,
                   const std::stop_token& stop) {
@@ -309,6 +344,7 @@ std::vector<std::uint8_t> McClient::exchange(const std::vector<std::uint8_t>& re
     if (!is_open())
         throw PlcError("not connected to the PLC");
     const auto deadline = Clock::now() + options_.answer_timeout;
+    impl_->discard_unasked();
     impl_->send_all(request, deadline, stop);
     // Header first, then exactly the length it announces.
     impl_->receive_at_least(mc::header_size, deadline, stop);

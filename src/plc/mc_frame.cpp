@@ -127,7 +127,8 @@ std::span<const std::uint8_t> answer_data(std::span<const std::uint8_t> body) {
         throw PlcError("answer body too short for an end code");
     const std::uint16_t end_code = get16(body, 0);
     if (end_code != 0)
-        throw PlcError(QStringLiteral("PLC end code %1").arg(hex(end_code)).toStdString());
+        throw PlcRefused(QStringLiteral("PLC end code %1").arg(hex(end_code)).toStdString(),
+                         end_code);
     return body.subspan(2);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The one failure type of the PLC link: a bad frame, a lost connection, an end code, a
 // bad device name or setting. Its text says what went wrong.
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -19,6 +20,15 @@ struct PlcError : std::runtime_error {
 
 private:
     std::string cause_;
+};
+
+// The PLC answered with a non-zero end code: it refused the request and carried none of it
+// out.
+struct PlcRefused : PlcError {
+    PlcRefused(const std::string& what, std::uint16_t code)
+        : PlcError(what)
+        , end_code(code) {}
+    std::uint16_t end_code;
 };
 
 } // namespace tolvar

@@ -17,6 +17,8 @@ namespace {
 
 const char* usage = R"(usage: tolvar-plcsim [options]
   --port N            TCP port on 127.0.0.1 (0, the default, picks a free one)
+  --max-clients N     serve at most N clients at once; reset the connection beyond them,
+                      as a CPU port configured for N clients does (0, the default: any number)
   --config FILE       plc.ini whose [plc] section names the machine's devices
   --program N         initial program word (0)
   --total N           checkpoints per run, 0 .. 20 (10)
@@ -138,6 +140,8 @@ CommandLine parse(const QStringList& args) {
             return line;
         } else if (a == "--port") {
             line.options.port = static_cast<std::uint16_t>(number(args, i, 0, 65535));
+        } else if (a == "--max-clients") {
+            line.options.max_clients = number(args, i, 0, 1000);
         } else if (a == "--config") {
             if (i + 1 >= args.size())
                 fail("--config needs a file");

@@ -16,6 +16,8 @@ namespace tolvar::plcsim {
 
 using asio::ip::tcp;
 
+class Session;
+
 struct PlcSimulator::Impl {
     explicit Impl(SimulatorOptions o)
         : options(std::move(o))
@@ -33,12 +35,29 @@ struct PlcSimulator::Impl {
     Faults faults;
     std::vector<LoggedRequest> log;
     int connections = 0;
+    int refused = 0;
+    int write_fault_in = 0; // counts down the writes to the one that meets write_fault
+    WriteFault write_fault = WriteFault::drop;
     std::function<void(const LoggedRequest&)> listener;
+    std::vector<std::weak_ptr<Session>> sessions; // server thread only
 
     void accept_next();
+    // Server thread: whether a client beyond max_clients must be refused now.
+    bool full();
 };
 
 namespace {
+
+bool is_write(std::span<const std::uint8_t> body) {
+    return body.size() >= 4 && (body[2] | body[3] << 8) == 0x1401;
+}
+
+// Bytes that no MC answer starts with.
+std::vector<std::uint8_t> garbage_answer() {
+    return {0x47, 0x41, 0x52, 0x42, 0x41, 0x47, 0x45, 0x0d, 0x0a, 0xff, 0x00, 0x13, 0x37};
+}
+
+} // namespace
 
 // One station connection: requests are answered in order, one at a time.
 class Session : public std::enable_shared_from_this<Session> {
@@ -49,6 +68,24 @@ public:
         , timer_(socket_.get_executor())
         , id_(id)
         , random_(std::random_device{}() ^ static_cast<unsigned>(id)) {}
+
+    // Whether the client has gone: its connection closed, or its end of it shut, as a CPU
+    // notices a FIN before the SYN that follows it.
+    bool gone() {
+        if (!socket_.is_open())
+            return true;
+        std::uint8_t byte = 0;
+        asio::error_code ec;
+        socket_.non_blocking(true, ec);
+        if (!ec)
+            socket_.receive(asio::buffer(&byte, 1), tcp::socket::message_peek, ec);
+        asio::error_code ignored;
+        socket_.non_blocking(false, ignored);
+        if (!ec || ec == asio::error::would_block || ec == asio::error::try_again)
+            return false;
+        close();
+        return true;
+    }
 
     void read_header() {
         asio::async_read(socket_, asio::buffer(header_),
@@ -76,16 +113,24 @@ private:
         LoggedRequest entry;
         entry.connection = id_;
         std::function<void(const LoggedRequest&)> listener;
+        std::optional<WriteFault> fault;
         {
             std::lock_guard lock(sim_.mutex);
             faults_ = sim_.faults;
-            answer_ = answer_request(header_, body_, faults_, sim_.options.ranges, sim_.memory,
+            if (is_write(body_) && sim_.write_fault_in > 0 && --sim_.write_fault_in == 0)
+                fault = sim_.write_fault;
+            Faults faults = faults_;
+            if (fault == WriteFault::end_code)
+                faults.end_code = end_point_count;
+            answer_ = answer_request(header_, body_, faults, sim_.options.ranges, sim_.memory,
                                      sim_.machine, entry);
             sim_.log.push_back(entry);
             listener = sim_.listener;
         }
         if (listener)
             listener(entry);
+        if (fault && *fault != WriteFault::end_code)
+            return meet(*fault);
         if (faults_.hostile)
             return misbehave();
         if (faults_.answer_delay.count() > 0) {
@@ -113,6 +158,25 @@ private:
                                       self->read_header();
                               });
         }
+    }
+
+    // The one write that meets a fault, carried out already.
+    void meet(WriteFault fault) {
+        switch (fault) {
+        case WriteFault::drop:
+            return close();
+        case WriteFault::stall:
+            return swallow();
+        case WriteFault::garbage:
+        case WriteFault::end_code:
+            break;
+        }
+        answer_ = garbage_answer();
+        asio::async_write(socket_, asio::buffer(answer_),
+                          [self = shared_from_this()](asio::error_code ec, std::size_t) {
+                              if (!ec)
+                                  self->read_header();
+                          });
     }
 
     void misbehave() {
@@ -172,6 +236,8 @@ private:
     }
 
     void close() {
+        if (!socket_.is_open())
+            return;
         asio::error_code ignored;
         socket_.shutdown(tcp::socket::shutdown_both, ignored);
         socket_.close(ignored);
@@ -189,7 +255,15 @@ private:
     std::uint8_t body_scratch_[256] = {};
 };
 
-} // namespace
+bool PlcSimulator::Impl::full() {
+    if (options.max_clients <= 0)
+        return false;
+    std::erase_if(sessions, [](const std::weak_ptr<Session>& w) {
+        const auto session = w.lock();
+        return !session || session->gone();
+    });
+    return static_cast<int>(sessions.size()) >= options.max_clients;
+}
 
 void PlcSimulator::Impl::accept_next() {
     acceptor->async_accept([this](asio::error_code ec, tcp::socket socket) {
@@ -197,17 +271,25 @@ void PlcSimulator::Impl::accept_next() {
             return; // the acceptor was closed: stopping
         int id = 0;
         bool refuse = false;
+        const bool beyond = full();
         {
             std::lock_guard lock(mutex);
             id = ++connections;
             refuse = faults.refuse_connections;
+            refused += beyond ? 1 : 0;
         }
-        if (refuse) {
+        if (beyond) {
+            asio::error_code ignored;
+            socket.set_option(asio::socket_base::linger(true, 0), ignored);
+            socket.close(ignored);
+        } else if (refuse) {
             asio::error_code ignored;
             socket.close(ignored);
         } else {
             socket.set_option(tcp::no_delay(true), ec);
-            std::make_shared<Session>(*this, std::move(socket), id)->read_header();
+            auto session = std::make_shared<Session>(*this, std::move(socket), id);
+            sessions.push_back(session);
+            session->read_header();
         }
         accept_next();
     });
@@ -322,6 +404,17 @@ std::vector<LoggedRequest> PlcSimulator::log() const {
 void PlcSimulator::clear_log() {
     std::lock_guard lock(impl_->mutex);
     impl_->log.clear();
+}
+
+void PlcSimulator::fail_write(int nth, WriteFault fault) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->write_fault_in = nth;
+    impl_->write_fault = fault;
+}
+
+int PlcSimulator::connections_refused() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->refused;
 }
 
 int PlcSimulator::connections_accepted() const {

@@ -17,6 +17,9 @@ namespace tolvar::plcsim {
 
 struct SimulatorOptions {
     std::uint16_t port = 0; // 0 picks a free port
+    // Clients served at once (0: any number). A connection beyond them is accepted and
+    // reset at once, as a CPU port configured for that many clients refuses it.
+    int max_clients = 0;
     // The "plc" section of a plc.ini (keys lower case); empty means default_device_names().
     QMap<QString, QString> device_names;
     MachineOptions machine;
@@ -34,6 +37,14 @@ struct Faults {
     // A hostile peer: each request gets one behaviour drawn at random (see hostile.h):
     // the answer, garbage, a wrong serial, a truncated answer, a slow one, a reset, silence.
     bool hostile = false;
+};
+
+// What one write request of the station meets, once (PlcSimulator::fail_write).
+enum class WriteFault {
+    drop,     // carried out, then the connection is closed unanswered
+    garbage,  // carried out, answered with bytes that are no MC answer
+    stall,    // carried out, never answered; the connection stays open
+    end_code, // refused with end code 0xC051, not carried out
 };
 
 // One request as the simulator received it.
@@ -71,9 +82,14 @@ public:
     void set_device(const QString& name, int value);
     int device(const QString& name) const;
 
+    // The `nth` write request from now (1: the next one) meets `fault`; the others are
+    // answered as usual. A later call replaces an earlier one still waiting.
+    void fail_write(int nth, WriteFault fault);
+
     std::vector<LoggedRequest> log() const;
     void clear_log();
     int connections_accepted() const; // refused ones included
+    int connections_refused() const;  // beyond max_clients
     // Called on the server thread for every request, after it is logged.
     void set_log_listener(std::function<void(const LoggedRequest&)> listener);
 
