@@ -31,27 +31,40 @@ function(tolvar_set_test_cost name)
   endif()
 endfunction()
 
-# tolvar_add_test(NAME SOURCES a.cpp ... [LIBS x ...] [TIMEOUT s] [LABELS l ...] [ENV VAR=value ...])
+# tolvar_add_test(NAME SOURCES a.cpp ... [LIBS x ...] [TIMEOUT s] [LABELS l ...] [ENV VAR=value ...]
+#                  [FUNCTIONS f ...])
 # Every test runs with its own HOME (so the per-user data folder is a fresh one),
 # the offscreen platform, and TOLVAR_SOURCE_DIR / TOLVAR_BINARY_DIR for fixtures and tools.
 # The label `threads` marks the tests whose code runs on more than one thread (make test-tsan).
+# With FUNCTIONS, each of those test functions of the executable is a test of its own,
+# NAME_f, so that CTest runs their real waits side by side.
 function(tolvar_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV;FUNCTIONS" ${ARGN})
   qt_add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE tolvar_core tolvar_coreplugin tolvar_qt_test ${T_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   tolvar_use_test_pch(${name})
-  add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  set(home ${CMAKE_BINARY_DIR}/test-homes/${name})
+  if(T_FUNCTIONS)
+    foreach(function ${T_FUNCTIONS})
+      tolvar_register_test(${name}_${function} ${name} "${function}")
+    endforeach()
+  else()
+    tolvar_register_test(${name} ${name} "")
+  endif()
+endfunction()
+
+function(tolvar_register_test test executable arguments)
+  add_test(NAME ${test} COMMAND ${executable} ${arguments})
+  set(home ${CMAKE_BINARY_DIR}/test-homes/${test})
   file(MAKE_DIRECTORY ${home})
-  set_tests_properties(${name} PROPERTIES
+  set_tests_properties(${test} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/.config;TOLVAR_SOURCE_DIR=${CMAKE_SOURCE_DIR};TOLVAR_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENV};${TOLVAR_TEST_ENVIRONMENT}")
-  tolvar_set_test_cost(${name})
+  tolvar_set_test_cost(${test})
 endfunction()
 
 # tolvar_add_script_test(NAME COMMAND ...): a test run by a script (end-to-end tests).

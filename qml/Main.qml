@@ -24,7 +24,8 @@ ApplicationWindow {
         interval: 20
         running: window.visible
     }
-    Loader {
+    GuardedLoader {
+        objectName: "warm_up_layout"
         anchors.fill: parent
         active: !Tolvar.screens_ready && !warmUpDelay.running && window.visible
         sourceComponent: WarmUp {}

@@ -33,8 +33,9 @@ Item {
     // that its first layout gives the image box its size, which the setup picture is fitted
     // to; its lookups wait for that layout. The other two are made after its first frame, a
     // piece at a time between frames, so that the window keeps drawing while they are made.
-    Loader {
+    GuardedLoader {
         id: imageLoader
+        objectName: "image_loader_layout"
         anchors.fill: parent
         active: Tolvar.screens_ready
         Component.onCompleted: if (active) Tolvar.image_loader.view_coming()
@@ -57,8 +58,9 @@ Item {
         interval: 100
         onTriggered: manager.othersDue = true
     }
-    Loader {
+    GuardedLoader {
         id: selectCategory
+        objectName: "select_category_layout"
         anchors.fill: parent
         active: manager.othersDue
         asynchronous: true
@@ -66,8 +68,9 @@ Item {
             screen: Tolvar.select_category
         }
     }
-    Loader {
+    GuardedLoader {
         id: products
+        objectName: "products_layout"
         anchors.fill: parent
         active: selectCategory.status === Loader.Ready
         asynchronous: true

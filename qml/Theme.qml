@@ -17,6 +17,9 @@ QtObject {
     readonly property color linkChip: "#26282c"
     readonly property color linkText: "#e0e0e0"
     readonly property color programsDiffer: "#ff9800"
+    // What the station shows of the machine while the PLC does not answer.
+    readonly property real staleOpacity: 0.35
+    readonly property color staleNotice: "#ffcc80"
 
     // Font sizes in pixels.
     readonly property int titleFont: 20

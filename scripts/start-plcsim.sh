@@ -11,7 +11,8 @@ ini="$folder/_internal/config/plc.ini"
 cp "$root/demo/plc.ini" "$ini"
 log="$folder/plcsim.log"
 : > "$log"
-setsid "$build/tools/plcsim/tolvar-plcsim" --config "$ini" --port 0 "$@" > "$log" 2>&1 < /dev/null &
+# One client at a time, as a CPU port configured for one SLMP connection serves.
+setsid "$build/tools/plcsim/tolvar-plcsim" --config "$ini" --port 0 --max-clients 1 "$@" > "$log" 2>&1 < /dev/null &
 pid=$!
 for _ in $(seq 1 100); do
   port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$log" | head -n 1)

@@ -11,7 +11,8 @@ Dialog {
     modal: true
     anchors.centerIn: Overlay.overlay
     width: Math.min(Theme.messageWidth, parent ? parent.width * 0.8 : Theme.messageWidth)
-    closePolicy: Popup.CloseOnPressOutside
+    // A message that stays (a bit not yet back at rest) is closed by the station alone.
+    closePolicy: popups.popup_held ? Popup.NoAutoClose : Popup.CloseOnPressOutside
     Overlay.modal: Rectangle { color: Theme.shade }
     visible: popups.popup_open
     onClosed: popups.popup_closed_by_view()

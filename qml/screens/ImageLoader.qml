@@ -15,6 +15,8 @@ Item {
     readonly property string screenName: "image_loader"
     visible: Tolvar.current_screen === screenName || z > 0
 
+    readonly property PlcLinkStatus link: root.screen.run_monitor.link_status
+
     function focusEntry() { imageName.forceActiveFocus() }
 
     // The layouts place their items when the window polishes them, before its next frame
@@ -133,6 +135,13 @@ Item {
                     largest: Math.min(Theme.checkpointMaximum,
                                       Math.max(Theme.checkpointSize, pictureColumn.height * Theme.checkpointShare / 2))
                     row: root.screen.run_monitor.checkpoint_row
+                    // What the row shows may be out of date while the PLC does not answer.
+                    opacity: root.link.stale ? Theme.staleOpacity : 1
+                }
+                StaleNotice {
+                    objectName: "checkpoints_stale"
+                    anchors.centerIn: parent
+                    link: root.link
                 }
             }
         }
@@ -256,7 +265,10 @@ Item {
                 onClicked: root.screen.load_image(true)
             }
 
+            // The run state, shown large; it is no control: a brushed sleeve must not start
+            // the machine.
             Button {
+                id: runState
                 objectName: "btn_run"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -266,20 +278,62 @@ Item {
                 text: root.screen.run_monitor.btn_run_text
                 font.capitalization: Font.MixedCase
                 font.pixelSize: Theme.runFont
+                focusPolicy: Qt.NoFocus
+                down: false
                 Material.background: root.screen.run_monitor.btn_run_color
                 Material.foreground: Theme.runForeground
-                Accessible.name: text
-                onClicked: root.screen.program_call.plc_run()
+                Accessible.name: text + (root.link.stale ? StationTexts.text("plc_offline_suffix", Tolvar.lang) : "")
+                // Dimmed while the PLC does not answer, the notice over it undimmed.
+                Binding {
+                    target: runState.background
+                    property: "opacity"
+                    value: root.link.stale ? Theme.staleOpacity : 1
+                }
+                Binding {
+                    target: runState.contentItem
+                    property: "opacity"
+                    value: root.link.stale ? Theme.staleOpacity : 1
+                }
+                StaleNotice {
+                    objectName: "run_stale"
+                    anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: Theme.spacing }
+                    link: root.link
+                }
             }
 
-            Button {
-                objectName: "btn_prepare"
+            RowLayout {
                 Layout.fillWidth: true
-                text: StationTexts.text("servo_on", Tolvar.lang)
-                font.capitalization: Font.MixedCase
-                flat: true
-                Accessible.name: StationTexts.text("prepare", Tolvar.lang)
-                onClicked: root.screen.program_call.prepare_btn()
+                spacing: Theme.spacing
+                Button {
+                    objectName: "btn_prepare"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    text: StationTexts.text("servo_on", Tolvar.lang)
+                    font.capitalization: Font.MixedCase
+                    flat: true
+                    Accessible.name: StationTexts.text("prepare", Tolvar.lang)
+                    onClicked: root.screen.program_call.prepare_btn()
+                }
+                // For touch panels: the start needs a deliberate press, held half a second,
+                // and goes under the same rules as Ctrl+Enter.
+                Button {
+                    id: startRun
+                    objectName: "btn_start_run"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    text: StationTexts.text("start_run", Tolvar.lang)
+                    font.capitalization: Font.MixedCase
+                    flat: true
+                    focusPolicy: Qt.NoFocus
+                    Accessible.name: text
+                    Accessible.description: StationTexts.text("start_run_hold", Tolvar.lang)
+                    Timer {
+                        id: held
+                        interval: 500
+                        running: startRun.pressed
+                        onTriggered: root.screen.program_call.plc_run()
+                    }
+                }
             }
 
             Item { Layout.fillHeight: true }
@@ -287,8 +341,9 @@ Item {
     }
 
     // Built at each opening; the keyboard goes back to the program entry at its closing.
-    Loader {
+    GuardedLoader {
         id: history
+        objectName: "history_view_layout"
         active: root.screen.run_history.view_open
         sourceComponent: HistoryView {
             room: Tolvar.image_loader.run_history

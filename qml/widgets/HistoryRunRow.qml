@@ -26,9 +26,11 @@ RowLayout {
     Cell { text: row.modelData.line; Layout.preferredWidth: 120 }
     Cell { text: row.duration; Layout.preferredWidth: 90; horizontalAlignment: Text.AlignRight }
     Cell {
-        text: row.modelData.result
-        color: row.modelData.result === "OK" ? "#4caf50" : "#f44336"
+        text: row.modelData.result === "interrupted"
+              ? StationTexts.text("history_interrupted", Tolvar.lang) : row.modelData.result
+        color: row.modelData.result === "OK" ? "#4caf50"
+             : row.modelData.result === "NG" ? "#f44336" : "#bdbdbd"
         font.bold: true
-        Layout.preferredWidth: 50
+        Layout.preferredWidth: 110
     }
 }

@@ -27,20 +27,23 @@ RowLayout {
     }
 
     // Built anew at each opening.
-    Loader {
+    GuardedLoader {
+        objectName: "settings_dialog_layout"
         active: bar.room ? bar.room.dialog_open : false
         sourceComponent: SettingsDialog {
             room: Tolvar.image_loader.settings_dialog
         }
     }
     // Built on first use, then kept.
-    Loader {
+    GuardedLoader {
+        objectName: "language_menu_layout"
         active: bar.room ? bar.room.menu_built : false
         sourceComponent: LanguageMenu {
             room: Tolvar.image_loader.settings_dialog
         }
     }
-    Loader {
+    GuardedLoader {
+        objectName: "path_choosers_layout"
         active: bar.room !== null
         sourceComponent: PathChoosers {
             room: Tolvar.image_loader.settings_dialog

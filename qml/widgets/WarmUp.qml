@@ -100,11 +100,11 @@ Item {
         }
     ]
 
-    Loader { active: warmUp.made > 0; sourceComponent: warmUp.kinds[0] }
-    Loader { active: warmUp.made > 1; sourceComponent: warmUp.kinds[1] }
-    Loader { active: warmUp.made > 2; sourceComponent: warmUp.kinds[2] }
-    Loader { active: warmUp.made > 3; sourceComponent: warmUp.kinds[3] }
-    Loader { active: warmUp.made > 4; sourceComponent: warmUp.kinds[4] }
+    GuardedLoader { active: warmUp.made > 0; sourceComponent: warmUp.kinds[0] }
+    GuardedLoader { active: warmUp.made > 1; sourceComponent: warmUp.kinds[1] }
+    GuardedLoader { active: warmUp.made > 2; sourceComponent: warmUp.kinds[2] }
+    GuardedLoader { active: warmUp.made > 3; sourceComponent: warmUp.kinds[3] }
+    GuardedLoader { active: warmUp.made > 4; sourceComponent: warmUp.kinds[4] }
 
     Rectangle {
         anchors.fill: parent

@@ -39,7 +39,7 @@ QByteArray history_csv(const QList<RunRecord>& runs) {
                                     local_time(run.started),
                                     local_time(run.ended),
                                     QString::number(double(run.duration_ms()) / 1000.0, 'f', 3),
-                                    run.ok ? QStringLiteral("OK") : QStringLiteral("NG"),
+                                    result_text(run.result),
                                     checkpoints.join(' ')};
         out += fields.join(',').toUtf8() + "\r\n";
     }

@@ -26,9 +26,20 @@ HistoryRoom::HistoryRoom(Tolvar* app, Sources sources, QObject* parent)
 
 HistoryRoom::~HistoryRoom() = default;
 
-void HistoryRoom::state_applied(RunState state) {
-    std::optional<RunRecord> run = recorder_.observe(
-        {state, sources_.program(), sources_.passed(), QDateTime::currentDateTimeUtc()});
+RunRecorder::Moment HistoryRoom::moment(RunState state, int ok_bit, int ng_bit) const {
+    return {state,  sources_.program(), sources_.passed(), QDateTime::currentDateTimeUtc(),
+            ok_bit, ng_bit};
+}
+
+void HistoryRoom::state_applied(RunState state, int ok_bit, int ng_bit) {
+    record(recorder_.observe(moment(state, ok_bit, ng_bit)));
+}
+
+void HistoryRoom::run_interrupted(int ok_bit, int ng_bit) {
+    record(recorder_.interrupted(moment(RunState::normal, ok_bit, ng_bit)));
+}
+
+void HistoryRoom::record(std::optional<RunRecord> run) {
     if (!run)
         return;
     const auto& products = app_->products();
@@ -52,7 +63,7 @@ void HistoryRoom::open_view() {
                 {"name", run.product_name},
                 {"line", run.line},
                 {"duration", double(run.duration_ms()) / 1000.0},
-                {"result", run.ok ? "OK" : "NG"}};
+                {"result", result_text(run.result)}};
     } else if (QFileInfo::exists(history_path())) {
         error_ = store.error();
         diag(QStringLiteral("Run history %1 could not be read: %2").arg(history_path(), error_));

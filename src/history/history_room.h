@@ -44,8 +44,11 @@ public:
     HistoryRoom(Tolvar* app, Sources sources, QObject* parent = nullptr);
     ~HistoryRoom() override;
 
-    // UI thread: a state of the run monitor has come into force.
-    void state_applied(RunState state);
+    // UI thread: a state of the run monitor has come into force, with the ok and ng words
+    // of the latest poll.
+    void state_applied(RunState state, int ok_bit, int ng_bit);
+    // UI thread: the run under way ended while the PLC did not answer.
+    void run_interrupted(int ok_bit, int ng_bit);
     // Any thread: waits until every finished run has been stored.
     void flush();
 
@@ -63,6 +66,8 @@ signals:
 
 private:
     void make_charts(const QList<HourOfRuns>& hours);
+    RunRecorder::Moment moment(RunState state, int ok_bit, int ng_bit) const;
+    void record(std::optional<RunRecord> run);
 
     Tolvar* app_;
     Sources sources_;

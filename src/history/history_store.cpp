@@ -12,7 +12,46 @@
 namespace tolvar {
 namespace {
 
-constexpr int schema_version = 1;
+// 1: the runs with their OK or NG; 2: runs whose verdict was not seen ("interrupted") and
+// the ok and ng words that ended each run.
+constexpr int schema_version = 2;
+
+// The table as version 2 has it; `name` lets an upgrade build it beside the old one.
+QString runs_table(const QString& name) {
+    return QStringLiteral("CREATE TABLE %1 ("
+                          " id INTEGER PRIMARY KEY,"
+                          " program INTEGER NOT NULL,"
+                          " product_name TEXT NOT NULL,"
+                          " line TEXT NOT NULL,"
+                          " started_at INTEGER NOT NULL," // ms since the epoch, UTC
+                          " ended_at INTEGER NOT NULL,"
+                          " duration_ms INTEGER NOT NULL,"
+                          " result TEXT NOT NULL CHECK (result IN ('OK', 'NG', 'interrupted')),"
+                          " checkpoints TEXT NOT NULL," // the passed checkpoints, "1 2 5"
+                          " ok_bit INTEGER,"            // NULL: recorded before they were kept
+                          " ng_bit INTEGER)")
+        .arg(name);
+}
+
+// Each entry takes a file from the version before it to its own; all of it in one
+// transaction, so that a file is either upgraded or left as it was.
+const QStringList& upgrade_to(int version) {
+    static const QList<QStringList> steps = {
+        // 1: a new file.
+        {runs_table(QStringLiteral("runs")),
+         QStringLiteral("CREATE INDEX runs_by_start ON runs (started_at)")},
+        // 2: the result may be "interrupted", and the ok and ng words are kept. SQLite
+        // cannot change a CHECK, so the table is built anew beside the old one.
+        {runs_table(QStringLiteral("runs_2")),
+         QStringLiteral("INSERT INTO runs_2 (id, program, product_name, line, started_at,"
+                        " ended_at, duration_ms, result, checkpoints) SELECT id, program,"
+                        " product_name, line, started_at, ended_at, duration_ms, result,"
+                        " checkpoints FROM runs"),
+         QStringLiteral("DROP TABLE runs"), QStringLiteral("ALTER TABLE runs_2 RENAME TO runs"),
+         QStringLiteral("CREATE INDEX runs_by_start ON runs (started_at)")},
+    };
+    return steps[version - 1];
+}
 
 QString next_connection_name() {
     static std::atomic<int> serial{0};
@@ -39,6 +78,10 @@ QList<int> checkpoint_list(const QString& text) {
     return checkpoints;
 }
 
+std::optional<int> bit_value(const QVariant& v) {
+    return v.isNull() ? std::nullopt : std::optional<int>(v.toInt());
+}
+
 RunRecord record_of(const QSqlQuery& q) {
     RunRecord r;
     r.program = q.value(0).toInt();
@@ -46,13 +89,12 @@ RunRecord record_of(const QSqlQuery& q) {
     r.line = q.value(2).toString();
     r.started = QDateTime::fromMSecsSinceEpoch(q.value(3).toLongLong(), Qt::UTC);
     r.ended = QDateTime::fromMSecsSinceEpoch(q.value(4).toLongLong(), Qt::UTC);
-    r.ok = q.value(5).toString() == QLatin1String("OK");
+    r.result = result_of(q.value(5).toString()).value_or(RunResult::ng);
     r.checkpoints = checkpoint_list(q.value(6).toString());
+    r.ok_bit = bit_value(q.value(7));
+    r.ng_bit = bit_value(q.value(8));
     return r;
 }
-
-const char* const columns =
-    "SELECT program, product_name, line, started_at, ended_at, result, checkpoints FROM runs ";
 
 } // namespace
 
@@ -99,9 +141,9 @@ bool HistoryStore::prepare_schema(bool read_only) {
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
         return fail(q.lastError().text());
-    const int version = q.value(0).toInt();
-    if (version > schema_version)
-        return fail(QStringLiteral("written by a newer station (format %1)").arg(version));
+    version_ = q.value(0).toInt();
+    if (version_ > schema_version)
+        return fail(QStringLiteral("written by a newer station (format %1)").arg(version_));
     // A reader meets damage in its queries; the writer looks at the whole file first (it
     // takes a few tens of milliseconds on a year of runs, on the writer's thread).
     if (read_only)
@@ -110,27 +152,42 @@ bool HistoryStore::prepare_schema(bool read_only) {
         return fail(q.lastError().text());
     if (q.value(0).toString() != QLatin1String("ok"))
         return fail(QStringLiteral("the file is damaged: %1").arg(q.value(0).toString()));
-    const char* const statements[] = {
-        "PRAGMA journal_mode=WAL",
-        // Every commit reaches the disk before it counts: a run stored is a run kept.
-        "PRAGMA synchronous=FULL",
-        "CREATE TABLE IF NOT EXISTS runs ("
-        " id INTEGER PRIMARY KEY,"
-        " program INTEGER NOT NULL,"
-        " product_name TEXT NOT NULL,"
-        " line TEXT NOT NULL,"
-        " started_at INTEGER NOT NULL," // ms since the epoch, UTC
-        " ended_at INTEGER NOT NULL,"
-        " duration_ms INTEGER NOT NULL,"
-        " result TEXT NOT NULL CHECK (result IN ('OK', 'NG')),"
-        " checkpoints TEXT NOT NULL)", // the passed checkpoints, "1 2 5"
-        "CREATE INDEX IF NOT EXISTS runs_by_start ON runs (started_at)",
-        "PRAGMA user_version=1",
-    };
-    for (const char* statement : statements)
+    // Every commit reaches the disk before it counts: a run stored is a run kept.
+    for (const char* statement : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"})
         if (!q.exec(QString::fromLatin1(statement)))
             return fail(q.lastError().text());
+    return upgrade();
+}
+
+bool HistoryStore::upgrade() {
+    if (version_ == schema_version)
+        return true;
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    if (!db.transaction())
+        return fail(db.lastError().text());
+    QSqlQuery q(db);
+    QStringList statements;
+    for (int v = version_ + 1; v <= schema_version; ++v)
+        statements << upgrade_to(v);
+    statements << QStringLiteral("PRAGMA user_version=%1").arg(schema_version);
+    for (const QString& statement : statements) {
+        if (!q.exec(statement)) {
+            const QString why = q.lastError().text();
+            db.rollback();
+            return fail(why);
+        }
+    }
+    if (!db.commit())
+        return fail(db.lastError().text());
+    version_ = schema_version;
     return true;
+}
+
+QString HistoryStore::select_columns() const {
+    // A file of version 1 has no ok and ng words.
+    return QStringLiteral("SELECT program, product_name, line, started_at, ended_at, result,"
+                          " checkpoints, %1 FROM runs ")
+        .arg(version_ >= 2 ? QStringLiteral("ok_bit, ng_bit") : QStringLiteral("NULL, NULL"));
 }
 
 bool HistoryStore::append(const RunRecord& run) {
@@ -139,15 +196,17 @@ bool HistoryStore::append(const RunRecord& run) {
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.prepare(QStringLiteral(
         "INSERT INTO runs (program, product_name, line, started_at, ended_at, duration_ms,"
-        " result, checkpoints) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        " result, checkpoints, ok_bit, ng_bit) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     q.addBindValue(run.program);
     q.addBindValue(text_value(run.product_name));
     q.addBindValue(text_value(run.line));
     q.addBindValue(run.started.toMSecsSinceEpoch());
     q.addBindValue(run.ended.toMSecsSinceEpoch());
     q.addBindValue(run.duration_ms());
-    q.addBindValue(run.ok ? QStringLiteral("OK") : QStringLiteral("NG"));
+    q.addBindValue(result_text(run.result));
     q.addBindValue(text_value(checkpoint_text(run.checkpoints)));
+    q.addBindValue(run.ok_bit ? QVariant(*run.ok_bit) : QVariant(QMetaType(QMetaType::Int)));
+    q.addBindValue(run.ng_bit ? QVariant(*run.ng_bit) : QVariant(QMetaType(QMetaType::Int)));
     if (!q.exec())
         return fail(q.lastError().text());
     return true;
@@ -159,7 +218,7 @@ QList<RunRecord> HistoryStore::latest(int count) {
         return runs;
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.setForwardOnly(true);
-    q.prepare(QString::fromLatin1(columns) + QStringLiteral("ORDER BY id DESC LIMIT ?"));
+    q.prepare(select_columns() + QStringLiteral("ORDER BY id DESC LIMIT ?"));
     q.addBindValue(count);
     if (!q.exec())
         fail(q.lastError().text());
@@ -174,7 +233,7 @@ QList<RunRecord> HistoryStore::runs_since(const std::optional<QDateTime>& since)
         return runs;
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.setForwardOnly(true);
-    q.prepare(QString::fromLatin1(columns) +
+    q.prepare(select_columns() +
               QStringLiteral("WHERE started_at >= ? ORDER BY started_at, id"));
     q.addBindValue(since ? since->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min());
     if (!q.exec())
@@ -194,8 +253,8 @@ QList<HourOfRuns> HistoryStore::hours_of(QDate day) {
     // local time zone, so a day on which daylight saving time changes is counted right.
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT COUNT(*), TOTAL(result = 'OK'), TOTAL(duration_ms) FROM runs"
-                             " WHERE started_at >= ? AND started_at < ?"));
+    q.prepare(QStringLiteral("SELECT COUNT(*), TOTAL(result = 'OK'), TOTAL(result = 'NG'),"
+                             " TOTAL(duration_ms) FROM runs WHERE started_at >= ? AND started_at < ?"));
     for (int h = 0; h < 24; ++h) {
         const QDateTime from(day, QTime(h, 0));
         const QDateTime to =
@@ -208,8 +267,8 @@ QList<HourOfRuns> HistoryStore::hours_of(QDate day) {
         }
         const int runs = q.value(0).toInt();
         hours[h].ok = int(q.value(1).toLongLong());
-        hours[h].ng = runs - hours[h].ok;
-        hours[h].mean_cycle_ms = runs ? qint64(q.value(2).toDouble()) / runs : 0;
+        hours[h].ng = int(q.value(2).toLongLong());
+        hours[h].mean_cycle_ms = runs ? qint64(q.value(3).toDouble()) / runs : 0;
         q.finish();
     }
     return hours;

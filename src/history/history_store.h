@@ -18,7 +18,7 @@ namespace tolvar {
 struct HourOfRuns {
     int hour = 0; // 0 .. 23, local time
     int ok = 0;
-    int ng = 0;
+    int ng = 0; // runs without a verdict ("interrupted") count as neither
     qint64 mean_cycle_ms = 0; // 0 without runs
 };
 
@@ -47,10 +47,14 @@ public:
 private:
     bool fail(const QString& what);
     bool prepare_schema(bool read_only);
+    // Applies the numbered upgrades from the file's version to the station's.
+    bool upgrade();
+    QString select_columns() const;
 
     QString connection_;
     QString error_;
     bool open_ = false;
+    int version_ = 0;
 };
 
 } // namespace tolvar

@@ -12,6 +12,27 @@ void RunRecorder::keep_passed(const QList<int>& passed) {
         passed_ = passed;
 }
 
+RunRecord RunRecorder::finish(const Moment& moment, RunResult result) {
+    RunRecord run = *current_;
+    current_.reset();
+    run.ended = moment.at;
+    run.result = result;
+    run.ok_bit = moment.ok_bit;
+    run.ng_bit = moment.ng_bit;
+    for (int index : passed_)
+        run.checkpoints << index + 1;
+    std::sort(run.checkpoints.begin(), run.checkpoints.end());
+    return run;
+}
+
+std::optional<RunRecord> RunRecorder::interrupted(const Moment& moment) {
+    if (!current_)
+        return std::nullopt;
+    keep_passed(moment.passed);
+    previous_ = moment.state;
+    return finish(moment, RunResult::interrupted);
+}
+
 std::optional<RunRecord> RunRecorder::observe(const Moment& moment) {
     const std::optional<RunState> previous = std::exchange(previous_, moment.state);
     switch (moment.state) {
@@ -25,19 +46,11 @@ std::optional<RunRecord> RunRecorder::observe(const Moment& moment) {
         keep_passed(moment.passed);
         return std::nullopt;
     case RunState::ok:
-    case RunState::ng: {
+    case RunState::ng:
         if (!current_)
             return std::nullopt; // a verdict seen again, or one whose start was not seen
         keep_passed(moment.passed);
-        RunRecord run = *current_;
-        current_.reset();
-        run.ended = moment.at;
-        run.ok = moment.state == RunState::ok;
-        for (int index : passed_)
-            run.checkpoints << index + 1;
-        std::sort(run.checkpoints.begin(), run.checkpoints.end());
-        return run;
-    }
+        return finish(moment, moment.state == RunState::ok ? RunResult::ok : RunResult::ng);
     case RunState::normal:
     case RunState::ready:
         keep_passed(moment.passed);

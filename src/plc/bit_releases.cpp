@@ -45,7 +45,10 @@ QString BitReleases::try_once(std::optional<Clock::time_point> latest) {
             const Armed bit = armed_.back();
             write_bit(client, endpoint_, parse_device_name(bit.device), bit.rest, {});
             armed_.pop_back();
-            diag(QStringLiteral("PLC: %1 (%2) back at %3").arg(bit.device, bit.key).arg(int(bit.rest)));
+            diag(latest ? QStringLiteral("Stopping: %1 = %2").arg(bit.device).arg(int(bit.rest))
+                        : QStringLiteral("PLC: %1 (%2) back at %3")
+                              .arg(bit.device, bit.key)
+                              .arg(int(bit.rest)));
             link.clear_pending(bit.device);
         }
         client.close();

@@ -62,7 +62,8 @@ private:
     };
 
     void put_back(const QString& why, std::stop_token stop) noexcept;
-    // One try on one connection; what failed it, empty when every bit is back.
+    // One try on one connection; what failed it, empty when every bit is back. `latest`:
+    // the station is closing and gives up then.
     QString try_once(std::optional<std::chrono::steady_clock::time_point> latest);
     void report_waiting(const QString& why, int tries);
 

@@ -15,6 +15,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A write is answered within milliseconds on the machine's network: a sequence that gets no
+// answer gives up after 2 s, so that a bit it set is put back soon (the PLC's own time-out,
+// 1 s, comes first).
+const McClientOptions sequence_options{3000ms, 2000ms, 0x0004};
+
 // Runs `body`; any failure but a stop request or a dropped sequence is reported on the
 // diagnostic output and becomes the one failure the station's screens know.
 template <class Body> auto guarded(Body&& body) {
@@ -59,7 +64,7 @@ PlcLink::Hold take_for_sequence(PlcLink& link, std::stop_token stop, const Seque
 void write_bit_alone(const Endpoint& endpoint, const QString& name, bool value,
                      std::stop_token stop, BitReleases* rest = nullptr, const QString& key = {}) {
     const DeviceAddress device = parse_device_name(name);
-    McClient client;
+    McClient client(sequence_options);
     connect_client(client, endpoint, stop);
     const auto write = [&] { write_bit(client, endpoint, device, value, stop); };
     if (rest)
@@ -144,7 +149,7 @@ void enabling_sequence(const CallSettings& s, std::stop_token stop, const Sequen
     rest.guard(stop, [&] {
         guarded([&] {
             const PlcLink::Hold hold = take_for_sequence(link_of(s.endpoint), stop, gate);
-            McClient client;
+            McClient client(sequence_options);
             connect_client(client, s.endpoint, stop);
             diag(connected_line(s.endpoint));
             steps(client, rest);

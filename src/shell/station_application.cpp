@@ -29,6 +29,9 @@ void StationApplication::take_crash_path(const std::exception* e) {
     write_crash_report(config_path(QStringLiteral("error.log")), current_exception_message(e),
                        current_exception_report(e));
     exit(0);
+    // Before the event loop runs (a layout that fails while the window is made) exit() has
+    // no loop to end: the loop ends as soon as it starts.
+    QMetaObject::invokeMethod(this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void take_crash_path(const std::exception* e) noexcept {

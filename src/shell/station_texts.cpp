@@ -32,6 +32,8 @@ const Entry entries[] = {
      {u8"Mean cycle time per hour", u8"時間ごとの平均サイクルタイム",
       u8"Thời gian chu kỳ trung bình mỗi giờ"}},
     {"history_latest", {u8"Latest runs", u8"最近の運転", u8"Các lần chạy gần nhất"}},
+    // A run whose end the station did not see: no verdict.
+    {"history_interrupted", {u8"Interrupted", u8"中断", u8"Gián đoạn"}},
     {"history_empty",
      {u8"No runs recorded yet", u8"運転の記録はまだありません", u8"Chưa có lần chạy nào được ghi"}},
     {"history_unreadable",
@@ -93,6 +95,88 @@ const Entry entries[] = {
       u8"Chương trình PLC %1 khác %2 trên màn hình"}},
     // The message line under the program entry: the latest popup and its clock time.
     {"last_message", {u8"Last message", u8"最新のメッセージ", u8"Thông báo gần nhất"}},
+    // The link while the PLC does not answer: %1 the address, %2 the seconds since it last
+    // did; the run button and the checkpoint row are dimmed under the second text.
+    {"plc_link_silent",
+     {u8"PLC %1 no answer for %2 s", u8"PLC %1 %2秒間応答なし",
+      u8"PLC %1 không phản hồi trong %2 giây"}},
+    {"plc_offline_since",
+     {u8"PLC offline since %1", u8"PLC %1から切断", u8"PLC mất kết nối từ %1"}},
+    {"plc_offline_suffix", {u8", PLC offline", u8"、PLC切断", u8", PLC mất kết nối"}},
+    // Why a command was not sent to the machine: %1 and %2 are program numbers, or the
+    // clock time since the PLC is offline.
+    {"refused_covered",
+     {u8"Close what is open over the operator screen first: nothing was sent to the machine.",
+      u8"操作画面の上に開いているものを先に閉じてください。機械には何も送信していません。",
+      u8"Hãy đóng cửa sổ đang mở trên màn hình vận hành trước: chưa gửi gì đến máy."}},
+    {"refused_popup",
+     {u8"Close the message first: nothing was sent to the machine.",
+      u8"先にメッセージを閉じてください。機械には何も送信していません。",
+      u8"Hãy đóng thông báo trước: chưa gửi gì đến máy."}},
+    {"refused_start_under_way",
+     {u8"A start is already under way: no second start was sent.",
+      u8"運転開始はすでに処理中です。2回目の開始は送信していません。",
+      u8"Lệnh chạy đang được thực hiện: không gửi lệnh chạy thứ hai."}},
+    {"refused_running_start",
+     {u8"The machine is running program %1: no start was sent.",
+      u8"機械はプログラム %1 を運転中です。運転開始は送信していません。",
+      u8"Máy đang chạy chương trình %1: không gửi lệnh chạy."}},
+    {"refused_running_call",
+     {u8"The machine is running program %1: nothing was sent. Enter calls %2 once the run has "
+      u8"ended.",
+      u8"機械はプログラム %1 を運転中です。何も送信していません。運転が終わってから Enter で "
+      u8"%2 を呼び出します。",
+      u8"Máy đang chạy chương trình %1: chưa gửi gì. Nhấn Enter để gọi %2 sau khi máy chạy "
+      u8"xong."}},
+    {"refused_running_prepare",
+     {u8"The machine is running program %1: Servo ON sent nothing.",
+      u8"機械はプログラム %1 を運転中です。サーボONは何も送信していません。",
+      u8"Máy đang chạy chương trình %1: Bật servo không gửi gì."}},
+    {"refused_offline",
+     {u8"The PLC is offline since %1: nothing was sent.",
+      u8"PLCは %1 から切断されています。何も送信していません。",
+      u8"PLC mất kết nối từ %1: chưa gửi gì."}},
+    {"refused_no_picture",
+     {u8"No setup image is shown: no start was sent. Enter shows and calls the program in the "
+      u8"entry.",
+      u8"段取り画像が表示されていません。運転開始は送信していません。Enter で入力欄の"
+      u8"プログラムを表示して呼び出します。",
+      u8"Không có hình cách đặt sản phẩm: không gửi lệnh chạy. Nhấn Enter để hiện và gọi "
+      u8"chương trình trong ô nhập."}},
+    {"refused_screen_changed",
+     {u8"The screen no longer shows %1: its program call was not sent.",
+      u8"画面にはもう %1 が表示されていません。その呼び出しは送信していません。",
+      u8"Màn hình không còn hiện %1: không gửi lệnh gọi chương trình đó."}},
+    {"refused_no_plc_program",
+     {u8"The PLC has not reported its program yet: no start was sent. Enter calls %1.",
+      u8"PLCはまだプログラムを報告していません。運転開始は送信していません。Enter で %1 を"
+      u8"呼び出します。",
+      u8"PLC chưa báo chương trình: không gửi lệnh chạy. Nhấn Enter để gọi %1."}},
+    {"refused_programs_differ",
+     {u8"The PLC holds program %1 and the screen shows %2: no start was sent. Enter calls %2.",
+      u8"PLCはプログラム %1、画面は %2 です。運転開始は送信していません。Enter で %2 を"
+      u8"呼び出します。",
+      u8"PLC đang giữ chương trình %1, màn hình hiện %2: không gửi lệnh chạy. Nhấn Enter để "
+      u8"gọi %2."}},
+    {"start_late",
+     {u8"The start of %1 could not be sent in its time (the PLC link was busy): nothing was "
+      u8"sent.",
+      u8"%1 の運転開始を時間内に送信できませんでした（PLCとの通信が混雑）。何も送信していません。",
+      u8"Không gửi được lệnh chạy %1 đúng lúc (kết nối PLC đang bận): chưa gửi gì."}},
+    // A bit that a failed command left away from rest: %1 the device, %2 its plc.ini key,
+    // %3 its value, %4 since when, %5 why.
+    {"release_pending",
+     {u8"%1 (%2) is still %3 since %4: %5. Retrying to put it back…",
+      u8"%1（%2）は %4 から %3 のままです: %5。戻す操作を再試行しています…",
+      u8"%1 (%2) vẫn là %3 từ %4: %5. Đang thử đặt lại…"}},
+    // A run whose end fell while the PLC did not answer: %1 the program, %2 the clock time.
+    {"run_interrupted",
+     {u8"The run of %1 was interrupted by the link loss at %2, result unknown.",
+      u8"%1 の運転は %2 の通信切断で中断されました。結果は不明です。",
+      u8"Lần chạy %1 bị gián đoạn do mất kết nối lúc %2, không rõ kết quả."}},
+    {"start_run", {u8"Start run", u8"運転開始", u8"Bắt đầu chạy"}},
+    {"start_run_hold",
+     {u8"Hold to start the run", u8"長押しで運転開始", u8"Nhấn giữ để bắt đầu chạy"}},
 };
 
 QString from_u8(const char8_t* text) {

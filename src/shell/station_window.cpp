@@ -1,5 +1,6 @@
 #include "shell/station_window.h"
 
+#include "shell/layout_warnings.h"
 #include "shell/tolvar.h"
 #include "shell/window_keys.h"
 #include "widgets/qr_image_provider.h"
@@ -29,6 +30,7 @@ QQuickWindow* build(QQmlApplicationEngine& engine, Tolvar& app, const QUrl& layo
                                                  for (const QQmlError& w : warnings)
                                                      reasons << w.toString();
                                              });
+    keep_layout_warnings(engine);
     engine.load(layouts);
     QObject::disconnect(collecting);
     auto* window = engine.rootObjects().isEmpty()

@@ -8,6 +8,7 @@
 #include "shell/fonts.h"
 #include "shell/ini_file.h"
 #include "shell/language_table.h"
+#include "shell/layout_warnings.h"
 #include "shell/product_catalogue.h"
 #include "shell/thread_priority.h"
 #include "shell/version.h"
@@ -248,6 +249,16 @@ void Tolvar::generate_screen(const QString& screen_name) {
     products_screen_ = new ProductScreen(this, QStringLiteral("products"), this);
     emit screens_ready_changed();
     go_to(screen_name);
+}
+
+void Tolvar::layout_failed(const QString& what) {
+    for_view([&] {
+        const QString why = latest_layout_warnings();
+        throw std::runtime_error(QStringLiteral("The layout %1 could not be made: %2")
+                                     .arg(what, why.isEmpty() ? QStringLiteral("no reason given")
+                                                              : why)
+                                     .toStdString());
+    });
 }
 
 void Tolvar::go_to(const QString& screen_name, const QString& direction) {

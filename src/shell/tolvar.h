@@ -106,6 +106,9 @@ public:
     // Start-up and navigation.
     void on_start();
     void generate_screen(const QString& screen_name = QStringLiteral("image_loader"));
+    // The view could not make the layout `what` (a screen, dialog or overlay): the station
+    // ends through its crash path, the machine's bits put back as at every stop.
+    Q_INVOKABLE void layout_failed(const QString& what);
     Q_INVOKABLE void go_to(const QString& screen_name = QStringLiteral("image_loader"),
                            const QString& direction = QStringLiteral("left"));
     QString current_screen() const { return current_screen_; }

@@ -3,6 +3,7 @@
 #include "screens/image_loader/program_text.h"
 #include "shell/debouncer.h"
 #include "shell/diagnostics.h"
+#include "shell/station_texts.h"
 #include "shell/task_runner.h"
 #include "shell/tolvar.h"
 #include "shell/view_guard.h"
@@ -31,13 +32,23 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
     , app_(app)
     , name_(name)
     , popups_(new PopupSlot(this))
-    , monitor_(new RunMonitor(app, popups_,
-                              {[this](int program) { take_over_program(program); },
-                               [this] { show_checkpoints_pos(monitor_->prg()); },
-                               [this] { celebration_->run_fireworks(); },
-                               [this](RunState state) { run_history_->state_applied(state); }},
-                              this))
-    , program_call_(new ProgramCall(app, monitor_, popups_, this))
+    , monitor_(new RunMonitor(
+          app, popups_, interlock_,
+          {.take_over = [this](int program) { take_over_program(program); },
+           .redraw_marks = [this] { show_checkpoints_pos(monitor_->prg()); },
+           .celebrate = [this] { celebration_->run_fireworks(); },
+           .state_applied =
+               [this](RunState state, RunMonitor::ResultBits bits) {
+                   run_history_->state_applied(state, bits.ok, bits.ng);
+               },
+           .run_interrupted =
+               [this](std::optional<int> program, QTime lost_at, RunMonitor::ResultBits bits) {
+                   run_interrupted(program, lost_at, bits);
+               }},
+          this))
+    , program_call_(new ProgramCall(
+          app, monitor_, popups_, interlock_,
+          [this](const QString& message, bool popup) { say(message, popup); }, this))
     , settings_dialog_(new SettingsDialog(
           app, popups_, {[this] { update_language(); }, [this] { emit focus_entry_requested(); }},
           this))
@@ -58,6 +69,7 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
                                    return on_key_down(key, codepoint, mods);
                                });
     connect(popups_, &PopupSlot::popup_opened, message_line_, &MessageLine::keep);
+    watch_screen();
     PlcLinkStatus* link = monitor_->link_status();
     link->set_language(app_->lang());
     connect(app_, &Tolvar::lang_changed, link, [this, link] { link->set_language(app_->lang()); });
@@ -72,6 +84,50 @@ void ImageLoaderScreen::set_image_name(const QString& text) {
         return;
     image_name_ = text;
     emit image_name_changed();
+}
+
+// Whatever covers the operator screen keeps the machine from being started from it.
+void ImageLoaderScreen::watch_screen() {
+    const auto covered = [this] { screen_covered(); };
+    connect(app_, &Tolvar::current_screen_changed, this, covered);
+    connect(popups_, &PopupSlot::popup_changed, this, covered);
+    connect(popups_, &PopupSlot::dialog_changed, this, covered);
+    connect(settings_dialog_, &SettingsDialog::dialog_changed, this, covered);
+    connect(settings_dialog_, &SettingsDialog::menu_changed, this, covered);
+    connect(run_history_, &HistoryRoom::view_changed, this, covered);
+    screen_covered();
+}
+
+void ImageLoaderScreen::screen_covered() {
+    const bool overlay = popups_->dialog_open() || settings_dialog_->dialog_open() ||
+                         settings_dialog_->menu_open() || run_history_->view_open();
+    interlock_.set_screen(app_->current_screen() == name_, overlay, popups_->popup_open());
+}
+
+void ImageLoaderScreen::set_screen_program(const std::optional<QString>& text,
+                                           std::optional<int> number) {
+    monitor_->link_status()->set_screen_program(text);
+    interlock_.set_screen_program(number);
+}
+
+// Any thread. In a popup when asked for and the slot is free; always in the message line.
+void ImageLoaderScreen::say(const QString& message, bool popup) {
+    defer(this, [this, message, popup] {
+        if (popup && !popups_->popup_open())
+            show_popup(message); // the message line keeps it when it opens
+        else
+            message_line_->keep(message);
+    });
+}
+
+void ImageLoaderScreen::run_interrupted(std::optional<int> program, QTime lost_at,
+                                        RunMonitor::ResultBits bits) {
+    const QString text = station_text(QStringLiteral("run_interrupted"), app_->lang())
+                             .arg(program ? QString::number(*program) : QStringLiteral("?"),
+                                  lost_at.toString(QStringLiteral("HH:mm:ss")));
+    diag(text);
+    message_line_->keep(text);
+    run_history_->run_interrupted(bits.ok, bits.ng);
 }
 
 void ImageLoaderScreen::set_product_name(const QString& text) {
@@ -115,9 +171,10 @@ void ImageLoaderScreen::show_title() {
 void ImageLoaderScreen::update_language() {
     for_view([this] {
         try {
+            // The picture stays: a change of language must not take away what the start of
+            // the machine is checked against.
             hint_text_ = app_->get_lang(QStringLiteral("hint_text"));
             emit texts_changed();
-            empty_image_box();
             btn_load_text_ = app_->get_lang(QStringLiteral("button_text"));
             show_title();
         } catch (const std::exception& e) {
@@ -189,7 +246,7 @@ void ImageLoaderScreen::empty_image_box() {
         image_box_content_->deleteLater();
     image_box_content_ = nullptr;
     emit image_box_changed();
-    monitor_->link_status()->set_screen_program(std::nullopt);
+    set_screen_program(std::nullopt, std::nullopt);
 }
 
 void ImageLoaderScreen::empty_boxes() {
@@ -267,7 +324,7 @@ void ImageLoaderScreen::display(const QString& program, const QString& path, boo
         if (!number || *number < INT_MIN || *number > INT_MAX)
             throw std::invalid_argument(
                 QStringLiteral("'%1' is not a program number").arg(program).toStdString());
-        monitor_->link_status()->set_screen_program(program);
+        set_screen_program(program, int(*number));
         show_checkpoints_pos(int(*number));
         if (plc)
             program_call_->start_program_call(int(*number));
@@ -283,6 +340,8 @@ void ImageLoaderScreen::picture_failed() {
             return;
         diag(QStringLiteral("%1: the picture could not be decoded")
                  .arg(image_box_content_->source_path()));
+        // What is not shown cannot be what the machine is started for.
+        interlock_.set_screen_program(std::nullopt);
         show_popup(
             QStringLiteral("Failed to load image: %1").arg(image_box_content_->product_id()));
     });

@@ -7,6 +7,7 @@
 #include "history/history_room.h"
 #include "plc/plc_settings.h"
 #include "screens/image_loader/celebration.h"
+#include "screens/image_loader/interlock.h"
 #include "screens/image_loader/mark_tools.h"
 #include "screens/image_loader/message_line.h"
 #include "screens/image_loader/popup_slot.h"
@@ -117,6 +118,9 @@ public:
     QString btn_run_color() const { return monitor_->btn_run_color(); }
     QString btn_run_text() const { return monitor_->btn_run_text(); }
 
+    // What the station knows of the machine and the screen, for the interlock tests.
+    MachineView machine_view() const { return interlock_.view(); }
+
     // Values the view, the tests and other screens read.
     QString image_name() const { return image_name_; }
     void set_image_name(const QString& text);
@@ -151,12 +155,19 @@ private:
     void display(const QString& program, const QString& path, bool plc);
     void set_product_name(const QString& text);
     void take_over_program(int program);
+    // Tells the interlock what covers the screen; on every change of it.
+    void watch_screen();
+    void screen_covered();
+    void say(const QString& message, bool popup);
+    void run_interrupted(std::optional<int> program, QTime lost_at, RunMonitor::ResultBits bits);
+    void set_screen_program(const std::optional<QString>& text, std::optional<int> number);
     ZoomableImage::ScreenHooks marked_image_hooks();
     void make_current(ZoomableImage* image);
     void show_title();
 
     Tolvar* app_;
     QString name_;
+    Interlock interlock_; // before the rooms that keep a reference to it
     PopupSlot* popups_;
     RunMonitor* monitor_;
     ProgramCall* program_call_;

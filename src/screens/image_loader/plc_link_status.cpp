@@ -60,6 +60,38 @@ void PlcLinkStatus::take_poll(const PollResult& poll) {
     update();
 }
 
+void PlcLinkStatus::watch(std::chrono::milliseconds age, QTime at) {
+    if (link_ != Link::online && link_ != Link::silent)
+        return;
+    if (age <= silent_after) {
+        if (link_ == Link::silent) {
+            link_ = Link::online;
+            update();
+        }
+        return;
+    }
+    if (link_ == Link::online)
+        silent_since_ = at;
+    link_ = Link::silent;
+    silent_for_ = age;
+    update();
+}
+
+QTime PlcLinkStatus::lost_at() const {
+    if (link_ == Link::silent)
+        return silent_since_;
+    if (link_ == Link::offline)
+        return offline_since_;
+    return QTime();
+}
+
+QString PlcLinkStatus::stale_text() const {
+    if (!stale())
+        return QString();
+    return station_text(QStringLiteral("plc_offline_since"), language_)
+        .arg(lost_at().toString(clock_format));
+}
+
 void PlcLinkStatus::set_screen_program(const std::optional<QString>& program) {
     screen_program_ = program;
     update();
@@ -75,6 +107,10 @@ QString PlcLinkStatus::link_text() const {
         return station_text(QStringLiteral("plc_link_online"), language_)
             .arg(address_)
             .arg(round_trip_.count());
+    case Link::silent:
+        return station_text(QStringLiteral("plc_link_silent"), language_)
+            .arg(address_)
+            .arg(silent_for_.count() / 1000);
     case Link::offline:
         break;
     }
@@ -101,10 +137,12 @@ void PlcLinkStatus::update() {
         plc_program_ && screen_program_ && (!on_screen || *on_screen != *plc_program_);
     const QString text = link_text();
     const QString program_text = compare_text();
-    if (text == text_ && program_text == program_text_)
+    const bool stale_now = stale();
+    if (text == text_ && program_text == program_text_ && stale_now == stale_shown_)
         return; // the same look again every second: nothing to redraw
     text_ = text;
     program_text_ = program_text;
+    stale_shown_ = stale_now;
     emit changed();
 }
 

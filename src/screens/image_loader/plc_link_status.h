@@ -36,9 +36,16 @@ class PlcLinkStatus : public QObject {
     Q_PROPERTY(bool online READ online NOTIFY changed)
     Q_PROPERTY(QString program_text READ program_text NOTIFY changed)
     Q_PROPERTY(bool programs_differ READ programs_differ NOTIFY changed)
+    // The link is down, or the PLC has not answered for longer than a poll should take:
+    // what the screen shows of the machine may be out of date.
+    Q_PROPERTY(bool stale READ stale NOTIFY changed)
+    Q_PROPERTY(QString stale_text READ stale_text NOTIFY changed)
 
 public:
-    enum class Link { unset, waiting, online, offline };
+    enum class Link { unset, waiting, online, silent, offline };
+
+    // A poll is due every second; an answer this old is overdue by more than 1.5 s.
+    static constexpr std::chrono::milliseconds silent_after{2500};
 
     explicit PlcLinkStatus(QObject* parent = nullptr);
 
@@ -48,12 +55,19 @@ public:
     void take_poll(const PollResult& poll);
     // The program whose setup image the screen shows, or none.
     void set_screen_program(const std::optional<QString>& program);
+    // The PLC last answered an exchange `age` ago, at the clock time `at`.
+    void watch(std::chrono::milliseconds age, QTime at);
 
     Link link() const { return link_; }
     QString text() const { return text_; }
     bool online() const { return link_ == Link::online; }
     QString program_text() const { return program_text_; }
     bool programs_differ() const { return programs_differ_; }
+    bool stale() const { return link_ == Link::silent || link_ == Link::offline; }
+    // "PLC offline since 14:02:11" while stale, in the current language.
+    QString stale_text() const;
+    // Since when the link is down or silent; invalid while it is up.
+    QTime lost_at() const;
 
 signals:
     void changed();
@@ -68,12 +82,15 @@ private:
     Link link_ = Link::unset;
     std::chrono::milliseconds round_trip_{0};
     QTime offline_since_;
+    QTime silent_since_;
+    std::chrono::milliseconds silent_for_{0};
     std::optional<PollResult> last_failure_; // the latest poll that read no status
     std::optional<int> plc_program_;
     std::optional<QString> screen_program_;
     QString text_;
     QString program_text_;
     bool programs_differ_ = false;
+    bool stale_shown_ = false;
 };
 
 } // namespace tolvar

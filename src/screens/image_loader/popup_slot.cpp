@@ -20,8 +20,31 @@ void PopupSlot::dismiss_popup() {
     defer(this, [this] { popup_closed_by_view(); });
 }
 
+void PopupSlot::hold_popup(const QString& message) {
+    defer(this, [this, message] {
+        if (popup_held_ && popup_message_ == message)
+            return;
+        popup_held_ = true;
+        popup_message_ = message;
+        popup_show_btn_ = false;
+        popup_open_ = true;
+        emit popup_changed();
+        emit popup_opened(message);
+    });
+}
+
+void PopupSlot::release_held_popup() {
+    defer(this, [this] {
+        if (!popup_held_)
+            return;
+        popup_held_ = false;
+        popup_open_ = false;
+        emit popup_changed();
+    });
+}
+
 void PopupSlot::popup_closed_by_view() {
-    if (!popup_open_)
+    if (!popup_open_ || popup_held_)
         return;
     popup_open_ = false;
     emit popup_changed();

@@ -14,6 +14,7 @@ class PopupSlot : public QObject {
     Q_PROPERTY(bool popup_open READ popup_open NOTIFY popup_changed)
     Q_PROPERTY(QString popup_message READ popup_message NOTIFY popup_changed)
     Q_PROPERTY(bool popup_show_btn READ popup_show_btn NOTIFY popup_changed)
+    Q_PROPERTY(bool popup_held READ popup_held NOTIFY popup_changed)
     Q_PROPERTY(bool dialog_open READ dialog_open NOTIFY dialog_changed)
 
 public:
@@ -24,6 +25,11 @@ public:
     Q_INVOKABLE void show_popup(const QString& message, bool show_btn = true);
     Q_INVOKABLE void dismiss_popup();
     Q_INVOKABLE void dismiss_dialog();
+    // Any thread; deferred. A message that stays until it is released: neither the monitor,
+    // nor the operator, nor a click outside it closes it, and it takes the slot from an
+    // ordinary message. A second call replaces its text.
+    void hold_popup(const QString& message);
+    void release_held_popup();
 
     // UI thread. The view closed the popup itself (a click outside it): emptied at once.
     Q_INVOKABLE void popup_closed_by_view();
@@ -34,11 +40,13 @@ public:
     bool popup_open() const { return popup_open_; }
     QString popup_message() const { return popup_message_; }
     bool popup_show_btn() const { return popup_show_btn_; }
+    bool popup_held() const { return popup_held_; }
     bool dialog_open() const { return dialog_open_; }
 
 signals:
     void popup_changed();
-    // A message has taken the popup slot (a dropped one does not).
+    // A message has taken the popup slot (a dropped one does not), or a held one has a new
+    // text.
     void popup_opened(const QString& message);
     void dialog_changed();
 
@@ -46,6 +54,7 @@ private:
     bool popup_open_ = false;
     QString popup_message_;
     bool popup_show_btn_ = true;
+    bool popup_held_ = false;
     bool dialog_open_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "screens/image_loader/run_monitor.h"
 
 #include "plc/device_operations.h"
+#include "plc/plc_endpoint.h"
 #include "plc/status_snapshot.h"
 #include "screens/image_loader/popup_slot.h"
 #include "screens/image_loader/state_decision.h"
@@ -12,13 +13,16 @@
 #include <QTime>
 #include <QTimer>
 #include <chrono>
+#include <utility>
 
 namespace tolvar {
 
-RunMonitor::RunMonitor(Tolvar* app, PopupSlot* popups, Hooks hooks, QObject* parent)
+RunMonitor::RunMonitor(Tolvar* app, PopupSlot* popups, Interlock& interlock, Hooks hooks,
+                       QObject* parent)
     : QObject(parent)
     , app_(app)
     , popups_(popups)
+    , interlock_(interlock)
     , hooks_(std::move(hooks))
     , link_status_(new PlcLinkStatus(this)) {}
 
@@ -37,6 +41,11 @@ void RunMonitor::load_plc_stats(std::stop_token) {
         return;
     defer(this, [this, config = *config] {
         plc_config_ = config;
+        try {
+            link_ = &link_of(endpoint_of(config));
+        } catch (const PlcError&) {
+            link_ = nullptr; // every poll says what is wrong with the address
+        }
         link_status_->set_address(QStringLiteral("%1:%2").arg(
             config.value(QStringLiteral("ip_address")), config.value(QStringLiteral("port"))));
         generate_checkpoint(total_cp_, QList<int>(total_cp_, 0), false);
@@ -56,6 +65,7 @@ void RunMonitor::generate_checkpoint(int n, const QList<int>& p_values, bool run
 }
 
 void RunMonitor::check() {
+    watch_link();
     // One read at a time: a slow or unreachable PLC costs one connection attempt, not a
     // growing pile of them.
     if (read_in_flight_)
@@ -94,10 +104,27 @@ void RunMonitor::read_plc_async() {
             read_in_flight_ = false;
             const auto snapshot =
                 error.isEmpty() && stts ? StatusSnapshot::from_words(*stts) : std::nullopt;
-            link_status_->take_poll({snapshot, error, cause, round_trip, QTime::currentTime()});
+            take_poll({snapshot, error, cause, round_trip, QTime::currentTime()});
             update_plc_ui(stts, error);
         });
     });
+}
+
+void RunMonitor::take_poll(const PollResult& poll) {
+    link_status_->take_poll(poll);
+    if (poll.snapshot)
+        interlock_.poll_applied(*poll.snapshot);
+    watch_link();
+}
+
+void RunMonitor::watch_link() {
+    const auto answered = link_ ? link_->last_answer() : std::nullopt;
+    if (answered) {
+        const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(
+            PlcLink::Clock::now() - *answered);
+        link_status_->watch(age, QTime::currentTime().addMSecs(-int(age.count())));
+    }
+    interlock_.set_link(link_status_->online(), link_status_->lost_at());
 }
 
 void RunMonitor::update_plc_ui(const std::optional<std::vector<int>>& stts, const QString& error) {
@@ -106,9 +133,11 @@ void RunMonitor::update_plc_ui(const std::optional<std::vector<int>>& stts, cons
     if (!error.isEmpty() || !snapshot) {
         diag(QStringLiteral("PLC read error: %1")
                  .arg(error.isEmpty() ? QStringLiteral("incomplete status") : error));
+        link_lost_in_run();
         return;
     }
     const StatusSnapshot& s = *snapshot;
+    bits_ = {s.ok, s.ng};
     if (const auto program = prg_.load(); !program || *program == 0) {
         prg_.store(s.program);
         if (s.program != 0)
@@ -117,10 +146,15 @@ void RunMonitor::update_plc_ui(const std::optional<std::vector<int>>& stts, cons
     total_cp_ = s.total;
 
     const RunState state_in_force = load_state_.load();
-    const std::optional<RunState> state_before = last_state_;
-    if (auto next = decide_state(state_in_force, state_before, s))
+    const std::optional<RunState> next =
+        decide_state(state_in_force, last_state_, s, lost_in_run_.has_value());
+    if (next)
         queue_state_function(*next);
+    feed_row(state_in_force, s);
+    conclude_unseen_run(s, next);
+}
 
+void RunMonitor::feed_row(RunState state_in_force, const StatusSnapshot& s) {
     const bool running = state_in_force == RunState::running || state_in_force == RunState::ng;
     if (checkpoint_row_) {
         checkpoint_row_->set_n(total_cp_);
@@ -128,9 +162,30 @@ void RunMonitor::update_plc_ui(const std::optional<std::vector<int>>& stts, cons
         if (!running)
             checkpoint_row_->reset_run();
     }
-    if (state_in_force == RunState::ok && state_before == RunState::running)
+    if (state_in_force == RunState::ok && last_state_ == RunState::running)
         defer(this, [this] { hooks_.celebrate(); });
     last_state_ = state_in_force;
+}
+
+// Polls failed while a run was in force.
+void RunMonitor::link_lost_in_run() {
+    if (load_state_.load() == RunState::running && !lost_in_run_)
+        lost_in_run_ = link_status_->lost_at().isValid() ? link_status_->lost_at()
+                                                          : QTime::currentTime();
+}
+
+// The first result after the link is back: a run still going is followed as before; one
+// that ended meanwhile has no verdict the station saw. The run is over for the rules too, so
+// that the next result does not take it for a run's end either.
+void RunMonitor::conclude_unseen_run(const StatusSnapshot& s, std::optional<RunState> next) {
+    if (!lost_in_run_ || !next)
+        return;
+    const QTime lost_at = *std::exchange(lost_in_run_, std::nullopt);
+    if (*next == RunState::running)
+        return;
+    last_state_ = next;
+    if (hooks_.run_interrupted)
+        hooks_.run_interrupted(interlock_.view().running_program, lost_at, {s.ok, s.ng});
 }
 
 void RunMonitor::queue_state_function(RunState state) {
@@ -157,7 +212,7 @@ void RunMonitor::apply_state(RunState state, const QString& color, const QString
     set_run_button(color, text);
     popups_->dismiss_popup();
     if (hooks_.state_applied)
-        hooks_.state_applied(state);
+        hooks_.state_applied(state, bits_);
 }
 
 void RunMonitor::set_run_button(const QString& color, const QString& text) {

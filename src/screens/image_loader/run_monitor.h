@@ -4,12 +4,15 @@
 // program when the screen has none, chooses the run-button state and look, feeds the
 // checkpoint row and asks for the celebration when a run has ended good.
 #include "plc/plc_settings.h"
+#include "plc/plc_link.h"
+#include "screens/image_loader/interlock.h"
 #include "screens/image_loader/plc_link_status.h"
 #include "screens/image_loader/run_state.h"
 #include "widgets/checkpoint_row.h"
 
 #include <QObject>
 #include <QString>
+#include <QTime>
 #include <QtQml/qqmlregistration.h>
 #include <atomic>
 #include <functional>
@@ -33,15 +36,26 @@ class RunMonitor : public QObject {
     Q_PROPERTY(tolvar::PlcLinkStatus* link_status READ link_status CONSTANT)
 
 public:
-    // What the monitor asks of the screen around it, always on the UI thread.
-    struct Hooks {
-        std::function<void(int program)> take_over;  // show the PLC's program
-        std::function<void()> redraw_marks;          // a checkpoint turned green
-        std::function<void()> celebrate;             // a run ended good
-        std::function<void(RunState)> state_applied; // a state came into force
+    // The ok and ng words of the latest poll that read the status.
+    struct ResultBits {
+        int ok = 0;
+        int ng = 0;
     };
 
-    RunMonitor(Tolvar* app, PopupSlot* popups, Hooks hooks, QObject* parent = nullptr);
+    // What the monitor asks of the screen around it, always on the UI thread.
+    struct Hooks {
+        std::function<void(int program)> take_over;              // show the PLC's program
+        std::function<void()> redraw_marks;                      // a checkpoint turned green
+        std::function<void()> celebrate;                         // a run ended good
+        std::function<void(RunState, ResultBits)> state_applied; // a state came into force
+        // The run of `program` ended while the PLC did not answer (lost at `lost_at`): its
+        // verdict is unknown.
+        std::function<void(std::optional<int> program, QTime lost_at, ResultBits)>
+            run_interrupted;
+    };
+
+    RunMonitor(Tolvar* app, PopupSlot* popups, Interlock& interlock, Hooks hooks,
+               QObject* parent = nullptr);
 
     // Its own background task, once: reads plc.ini, then starts the poll on the UI thread.
     void load_plc_stats(std::stop_token stop = {});
@@ -86,12 +100,20 @@ signals:
 
 private:
     void read_plc_async();
+    void take_poll(const PollResult& poll);
+    // Whether the PLC has answered lately; tells the link line and the interlock.
+    void watch_link();
+    void link_lost_in_run();
+    // The update's part after the state decision: the row, the celebration, L.
+    void feed_row(RunState state_in_force, const StatusSnapshot& s);
+    void conclude_unseen_run(const StatusSnapshot& s, std::optional<RunState> next);
     void apply_state(RunState state, const QString& color, const QString& text);
     void set_run_button(const QString& color, const QString& text);
     void queue_state_function(RunState state);
 
     Tolvar* app_;
     PopupSlot* popups_;
+    Interlock& interlock_;
     Hooks hooks_;
     PlcConfig plc_config_;
     std::atomic<RunState> load_state_{RunState::normal};
@@ -103,6 +125,9 @@ private:
     QString btn_run_color_ = QStringLiteral("gray");
     QString btn_run_text_ = QStringLiteral("Waiting...");
     bool read_in_flight_ = false;
+    PlcLink* link_ = nullptr;               // the link of plc_config_, once it is known
+    std::optional<QTime> lost_in_run_;      // the link was lost while a run was in force
+    ResultBits bits_;                       // of the latest good poll
 };
 
 } // namespace tolvar

@@ -3,7 +3,7 @@
 namespace tolvar {
 
 std::optional<RunState> decide_state(RunState s, std::optional<RunState> l,
-                                     const StatusSnapshot& snap) {
+                                     const StatusSnapshot& snap, bool end_unseen) {
     if (is_guarded(s))
         return std::nullopt;
     // After a run: "running", "ok" or "ng" was in force at the result before, or a run's
@@ -18,9 +18,14 @@ std::optional<RunState> decide_state(RunState s, std::optional<RunState> l,
         return RunState::running;
     if (snap.running == 0 && snap.ng != 1 && snap.ok != 1)
         return RunState::error;
+    // A bad result stays until the next run or an error, also when the machine's panel
+    // resets the ng word: the part must not turn good on the screen.
+    if (s == RunState::ng)
+        return RunState::ng;
     if (after_run && snap.ng == 1 && snap.ok != 1)
         return RunState::ng;
-    if (after_run)
+    // A run whose end was not seen gets no verdict by default: only the PLC's own ng above.
+    if (after_run && !end_unseen)
         return RunState::ok;
     if (snap.ready == 31)
         return RunState::ready;

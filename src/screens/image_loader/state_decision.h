@@ -1,7 +1,7 @@
 #pragma once
 // The run button's state as the machine reports it: the rules applied to every poll
-// result, as a pure function of the state in force (S), the one before it (L) and the
-// status snapshot.
+// result, as a pure function of the state in force (S), the one before it (L), the status
+// snapshot, and whether the end of the run in force fell while the PLC did not answer.
 #include "plc/status_snapshot.h"
 #include "screens/image_loader/run_state.h"
 
@@ -10,7 +10,9 @@
 namespace tolvar {
 
 // The state the result selects, or nullopt while a guarded state holds (no decision).
+// `end_unseen`: polls failed while the run in force went on, so that its verdict was not
+// seen; no "ok" is taken for granted then.
 std::optional<RunState> decide_state(RunState s, std::optional<RunState> l,
-                                     const StatusSnapshot& snapshot);
+                                     const StatusSnapshot& snapshot, bool end_unseen = false);
 
 } // namespace tolvar

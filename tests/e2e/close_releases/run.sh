@@ -69,6 +69,9 @@ check_below() { awk -v d="$1" -v l="$2" 'BEGIN { exit !(d < l) }' || fail "$3 af
 start_pulse() {
   local sw
   sw=$(plc_device sw)
+  wait_for 10 grep -q "image loaded using plc program" "$out" \
+    || fail "the station did not show the PLC's program 512"
+  sleep 1.5
   xdotool key --clearmodifiers ctrl+Return
   begun=$(now)
   wait_for 10 grep -q "Ctrl+Enter triggered" "$out" || fail "Ctrl+Enter did not reach the station"
@@ -127,7 +130,7 @@ finish() {
   check_below "$took" "$exit_within" "the station ended"
   echo "station ended with status 0, $took s after the close"
   check_no_crash_report
-  if grep -q "^Stopping: the PLC's bits could not be put back" "$out"; then
+  if grep -q "^Stopping: .* could not be put back" "$out"; then
     fail "$(grep '^Stopping:' "$out")"
   fi
   local device value
@@ -178,8 +181,12 @@ cleanup() {
   remove_station_tmp
 }
 trap cleanup EXIT
-# The simulator starts with program word 0: 512 is a new program, called in full.
-sim=$(bash "$source_dir/scripts/start-plcsim.sh" "$binary_dir" "$tmp/layout" --log) \
+# For the program call the simulator starts with program word 0: 512 is a new program,
+# called in full. For the start pulse it holds 512, which the station takes over and shows:
+# a start goes out only for the program on screen.
+program=0
+[ "$step" = program_call ] || program=512
+sim=$(bash "$source_dir/scripts/start-plcsim.sh" "$binary_dir" "$tmp/layout" --log --program "$program") \
   || fail "the PLC simulator did not start"
 if ! run_inside_under_xvfb "$how" "$step"; then
   echo "station output:" >&2

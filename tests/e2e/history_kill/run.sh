@@ -41,6 +41,10 @@ start_a_run() {
   wait_for 30 more_servo_on_lines "$name" "$before" \
     || fail "$name: the machine was never made ready (no Servo ON line)"
   sleep 2 # a status poll sees the machine ready
+  # The call's message may still be open (an enable-only call holds it 5 s): a start goes
+  # out only with nothing over the screen, so it is closed first, as an operator does.
+  xdotool key --clearmodifiers Escape
+  sleep 0.3
   xdotool key --clearmodifiers ctrl+Return
 }
 

@@ -25,7 +25,7 @@ RunRecord numbered_run(int n) {
     r.line = QStringLiteral("LINE %1").arg(n % 10);
     r.started = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000LL + n * 1000LL, Qt::UTC);
     r.ended = r.started.addMSecs(n);
-    r.ok = n % 2 == 0;
+    r.result = n % 2 == 0 ? RunResult::ok : RunResult::ng;
     r.checkpoints = {1, 2, n % 20 + 1};
     return r;
 }

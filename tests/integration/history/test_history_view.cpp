@@ -26,7 +26,7 @@ void store_runs(const QList<std::pair<QTime, bool>>& runs) {
         r.line = "P300";
         r.started = QDateTime(QDate::currentDate(), time).toUTC();
         r.ended = r.started.addSecs(ok ? 40 : 80);
-        r.ok = ok;
+        r.result = ok ? RunResult::ok : RunResult::ng;
         r.checkpoints = {1, 2};
         QVERIFY(store.append(r));
     }

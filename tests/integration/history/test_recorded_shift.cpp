@@ -20,6 +20,7 @@ private slots:
         for (const char* part : {"", "-wal", "-shm"}) // the test's home outlives it
             QFile::remove(history_path() + part);
         MonitorFixture f({.program = 512, .total_cp = 2, .step = 800ms, .ng = false});
+        f.screen.add_image("512.png"); // a start goes out only for a program shown
         f.start();
         f.screen.app->replace_products(sample_catalogue());
         QTRY_COMPARE_WITH_TIMEOUT(f.s().prg(), std::optional<int>(512), 3000);
@@ -51,7 +52,7 @@ private slots:
         const QList<RunRecord> recorded = store.runs_since(std::nullopt);
         QStringList results, expected;
         for (const RunRecord& r : recorded)
-            results << QString("%1%2").arg(r.ok ? "OK" : "NG").arg(r.checkpoints.size());
+            results << QString("%1%2").arg(result_text(r.result)).arg(r.checkpoints.size());
         for (int i = 0; i < runs; ++i)
             expected << QString("%1%2").arg(planned[i] ? "OK" : "NG").arg(1 + i % 3);
         QCOMPARE(results.join(' '), expected.join(' '));
@@ -60,7 +61,7 @@ private slots:
             QCOMPARE(r.program, 512);
             QCOMPARE(r.product_name, QString("Bracket"));
             QCOMPARE(r.line, QString("P300"));
-            QCOMPARE(r.ok, planned[i]);
+            QCOMPARE(r.result, planned[i] ? RunResult::ok : RunResult::ng);
             QList<int> passed;
             for (int c = 1; c <= 1 + i % 3; ++c)
                 passed << c;

@@ -34,6 +34,27 @@ struct MonitorFixture {
         screen.app->set_lang("English");
     }
 
+    // The station shows `program`, which the PLC holds, with its picture, and the machine
+    // is ready: the start of a run may go out.
+    void start_ready(int program = 12) {
+        screen.add_image(QStringLiteral("%1.png").arg(program));
+        set("program_data", program);
+        set("ready", 31);
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(s().load_state() == RunState::ready, 4000);
+        QTRY_VERIFY(s().machine_view().link_up);
+        QCOMPARE(s().machine_view().screen_program, std::optional<int>(program));
+        plc.sim.clear_log();
+    }
+
+    // Ctrl+Enter as the window hands it to the screen.
+    void press_start() { screen.app->dispatch_key(13, "", {"ctrl"}); }
+    // A scanner's digits and Enter.
+    void scan(const QString& program) {
+        s().set_image_name(program);
+        screen.app->dispatch_key(13, "", {});
+    }
+
     ImageLoaderScreen& s() const { return screen.screen(); }
     QString device(const char* key) const { return plc.config.value(QString::fromLatin1(key)); }
     void set(const char* key, int value) { plc.sim.set_device(device(key), value); }

@@ -1,4 +1,4 @@
-// The start request and the prepare command against a simulated PLC.
+// The start request and the prepare command against a simulated PLC that serves one client.
 #include "monitor_fixture.h"
 
 using namespace tolvar;
@@ -10,11 +10,9 @@ class TestStartAndPrepare : public QObject {
 private slots:
     void start_request_pulses_the_start_switch() {
         MonitorFixture f;
-        f.start();
-        QTRY_VERIFY_WITH_TIMEOUT(f.s().prg() == 0, 3000);
-        f.plc.sim.clear_log();
+        f.start_ready();
         const auto asked = plcsim::Clock::now();
-        QVERIFY(f.screen.app->dispatch_key(13, "", {"ctrl"}));
+        f.press_start();
         QVERIFY(f.diag.contains("Ctrl+Enter triggered"));
         QCOMPARE(f.s().load_state(), RunState::normal);
         QTRY_COMPARE(f.s().popup_message(), QString("Start running..."));
@@ -23,35 +21,31 @@ private slots:
         QCOMPARE(f.writes(), QStringList({"M104=1", "M104=0"}));
         const auto writes = f.plc.writes();
         const double to_pulse = std::chrono::duration<double>(writes[0].at - asked).count();
-        QVERIFY2(to_pulse >= 0.95 && to_pulse < 1.6, qPrintable(QString::number(to_pulse)));
+        QVERIFY2(to_pulse >= 0.95 && to_pulse < 1.5, qPrintable(QString::number(to_pulse)));
         const double width = seconds_between(writes[0], writes[1]);
-        QVERIFY2(width >= 0.95 && width < 1.6, qPrintable(QString::number(width)));
+        QVERIFY2(width >= 0.95 && width < 1.3, qPrintable(QString::number(width)));
         QVERIFY(writes[0].connection != writes[1].connection);
+        QCOMPARE(f.plc.sim.connections_refused(), 0);
     }
 
-    // Two start requests give two pulses, each whole, with the switch low in between.
-    void start_requests_give_a_pulse_each() {
+    // One press, one start: a second press while the first is pending sends nothing and
+    // says why.
+    void a_second_press_sends_nothing() {
         MonitorFixture f;
-        f.start();
-        QTRY_VERIFY_WITH_TIMEOUT(f.s().prg() == 0, 3000);
-        f.plc.sim.clear_log();
-        f.s().plc_run();
-        QTest::qWait(300);
-        f.s().plc_run();
-        QTRY_COMPARE_WITH_TIMEOUT(f.writes().size(), qsizetype(4), 6000);
-        QCOMPARE(f.writes(), QStringList({"M104=1", "M104=0", "M104=1", "M104=0"}));
-        const auto writes = f.plc.writes();
-        QVERIFY(seconds_between(writes[0], writes[1]) >= 0.95);
-        QVERIFY(seconds_between(writes[1], writes[2]) >= 0.15);
-        QVERIFY(seconds_between(writes[2], writes[3]) >= 0.95);
+        f.start_ready();
+        f.press_start();
+        QTest::qWait(150);
+        f.press_start();
+        QTRY_VERIFY(f.s().message_line()->text().contains("A start is already under way"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.s().load_state(), RunState::running, 4000);
+        QTest::qWait(2500);
+        QCOMPARE(f.writes(), QStringList({"M104=1", "M104=0"}));
     }
 
     void closing_during_the_start_pulse_releases_the_switch() {
         MonitorFixture f;
-        f.start();
-        QTRY_VERIFY_WITH_TIMEOUT(f.s().prg() == 0, 3000);
-        f.plc.sim.clear_log();
-        f.s().plc_run();
+        f.start_ready();
+        f.s().program_call()->plc_run();
         QTest::qWait(1500);
         QCOMPARE(f.plc.sim.device(f.device("sw")), 1);
         f.screen.app.reset();
@@ -59,16 +53,17 @@ private slots:
         QCOMPARE(f.writes(), QStringList({"M104=1", "M104=0"}));
     }
 
+    // The PLC refuses the press: the operator is told, and nothing is left pressed.
     void failed_start_pulse_says_so() {
         MonitorFixture f;
-        PlcConfig config = f.plc.config;
-        config["port"] = QString::number(unused_port());
-        f.start(config);
-        f.s().plc_run();
+        f.start_ready();
+        f.plc.sim.fail_write(1, plcsim::WriteFault::end_code);
+        f.s().program_call()->plc_run();
         QTRY_COMPARE(f.s().popup_message(), QString("Start running..."));
         QTRY_COMPARE_WITH_TIMEOUT(f.s().popup_message(), f.screen.app->get_lang("plc_error"), 6000);
         QVERIFY(f.s().popup_show_btn());
-        QCOMPARE(f.s().load_state(), RunState::normal);
+        QVERIFY(f.s().load_state() != RunState::running);
+        QCOMPARE(f.plc.sim.device(f.device("sw")), 0);
     }
 
     // A start request after a finished run that the machine does not follow (it is not
@@ -78,15 +73,11 @@ private slots:
         machine.total_cp = 2;
         machine.step = std::chrono::milliseconds(1000); // the run is seen by two polls or more
         MonitorFixture f(machine);
-        f.screen.add_image("12.png");
-        f.start();
-        f.s().set_image_name("12");
-        f.s().load_image(true);
-        QTRY_COMPARE_WITH_TIMEOUT(f.s().load_state(), RunState::ready, 9000);
-        f.s().plc_run();
+        f.start_ready();
+        f.s().program_call()->plc_run();
         QTRY_COMPARE_WITH_TIMEOUT(f.s().btn_run_text(), QString("OK!"), 12000);
         QTest::qWait(1500);
-        f.s().plc_run();
+        f.s().program_call()->plc_run();
         QStringList looks;
         for (int i = 0; i < 35; ++i) {
             QTest::qWait(100);
@@ -100,7 +91,7 @@ private slots:
         MonitorFixture f;
         f.screen.start(); // no plc.ini
         DiagnosticCapture diag;
-        f.s().plc_run();
+        f.s().program_call()->plc_run();
         QTRY_VERIFY(f.s().popup_open());
         QCOMPARE(f.s().popup_message(), QString("No PLC setting."));
         QVERIFY(diag.contains("no plc setting"));
@@ -113,7 +104,7 @@ private slots:
         MonitorFixture f;
         f.start();
         f.plc.sim.clear_log();
-        f.s().prepare_btn();
+        f.s().program_call()->prepare_btn();
         QTRY_COMPARE_WITH_TIMEOUT(f.writes().size(), qsizetype(3), 4000);
         QCOMPARE(f.writes(), QStringList({"M100=1", "M103=1", "M103=0"}));
         QVERIFY(f.diag.contains("plc config exist"));
@@ -124,7 +115,7 @@ private slots:
         PlcConfig config = f.plc.config;
         config["port"] = QString::number(unused_port());
         f.start(config);
-        f.s().prepare_btn();
+        f.s().program_call()->prepare_btn();
         QTRY_VERIFY_WITH_TIMEOUT(f.s().popup_open(), 6000);
         QCOMPARE(f.s().popup_message(), f.screen.app->get_lang("plc_error"));
         QVERIFY(f.s().popup_show_btn());

@@ -225,7 +225,8 @@ private slots:
         QCOMPARE(f.screen().l(), 4);
     }
 
-    void update_language_empties_the_image_box_only() {
+    // The picture stays: the start of the machine is checked against it.
+    void update_language_keeps_the_picture() {
         ScreenFixture f;
         f.add_image("512.png");
         f.start();
@@ -233,8 +234,9 @@ private slots:
         f.screen().load_image(false);
         f.app->set_lang(QString::fromUtf8("Tiếng Việt"));
         f.screen().update_language();
-        QVERIFY(!f.screen().image_box_content());
+        QVERIFY(f.screen().image_box_content());
         QVERIFY(f.screen().zoomable_image());
+        QCOMPARE(f.screen().machine_view().screen_program, std::optional<int>(512));
         QVERIFY(!f.screen().qr_box_empty());
         QCOMPARE(f.screen().hint_text(), QString::fromUtf8("Nhập mã số chương trình"));
         QCOMPARE(f.screen().btn_load_text(), QString::fromUtf8("Chạy PLC"));

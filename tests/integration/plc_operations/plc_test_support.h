@@ -1,6 +1,7 @@
 #pragma once
 // A simulated PLC on a free loopback port with a plc.ini naming its devices, for the
-// operation tests.
+// operation tests. It serves one client at a time, as a CPU port configured for one SLMP
+// connection does: a second connection of the station is refused and counted.
 #include "plc/plc_settings.h"
 #include "plc_simulator.h"
 
@@ -40,6 +41,7 @@ private:
     static plcsim::SimulatorOptions options_with(plcsim::MachineOptions machine) {
         plcsim::SimulatorOptions options;
         options.machine = machine;
+        options.max_clients = 1;
         return options;
     }
 };

@@ -391,7 +391,7 @@ private slots:
         QCOMPARE(v.text_of("btn_load"), text_in(language, "button_text"));
         QCOMPARE(v.find("hint_caption")->property("text").toString(),
                  text_in(language, "hint_text"));
-        QVERIFY(v.station.shown_file().isEmpty());
+        QCOMPARE(v.station.shown_file(), QString("512.png")); // the picture stays
         QCOMPARE(v.find("qr_picture")->property("source").toString(), qr);
         QTRY_VERIFY(v.find("image_name")->hasActiveFocus()); // the next scan lands there
     }

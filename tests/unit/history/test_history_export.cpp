@@ -21,11 +21,13 @@ private slots:
                     "P300",
                     QDateTime(QDate(2026, 12, 21), QTime(0, 0, 1), Qt::UTC),
                     QDateTime(QDate(2026, 12, 21), QTime(0, 0, 43, 125), Qt::UTC),
-                    true,
-                    {1, 2, 3}};
+                    RunResult::ok,
+                    {1, 2, 3},
+                    1,
+                    0};
         RunRecord b{
-            7, "Cover, \"big\"\nrev 2", "", a.started.addSecs(3600), a.started.addSecs(3600), false,
-            {}};
+            7, "Cover, \"big\"\nrev 2", "", a.started.addSecs(3600), a.started.addSecs(3600), RunResult::ng,
+            {}, 0, 1};
         const QByteArray expected =
             "\xEF\xBB\xBF"
             "program,product_name,line,started,ended,duration_s,result,checkpoints\r\n"

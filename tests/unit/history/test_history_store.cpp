@@ -21,7 +21,7 @@ RunRecord run_at(const QDateTime& start, int seconds, bool ok, int program = 512
     r.line = "P300";
     r.started = start.toUTC();
     r.ended = start.toUTC().addMSecs(seconds * 1000 + 125);
-    r.ok = ok;
+    r.result = ok ? RunResult::ok : RunResult::ng;
     r.checkpoints = ok ? QList<int>{1, 2, 3} : QList<int>{1};
     return r;
 }
@@ -122,7 +122,7 @@ private slots:
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raise");
             db.setDatabaseName(file);
             QVERIFY(db.open());
-            QVERIFY(QSqlQuery(db).exec("PRAGMA user_version=2"));
+            QVERIFY(QSqlQuery(db).exec("PRAGMA user_version=3"));
             db.close();
         }
         QSqlDatabase::removeDatabase("raise");

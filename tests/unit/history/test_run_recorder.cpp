@@ -50,7 +50,7 @@ private slots:
             return;
         QCOMPARE(last->started, t0.addSecs(started_at_s));
         QCOMPARE(last->ended, t0.addSecs(states.size() - 1));
-        QCOMPARE(last->ok, ok);
+        QCOMPARE(last->result, ok ? RunResult::ok : RunResult::ng);
     }
 
     // The program is the one in force when the run began; the checkpoints those green at

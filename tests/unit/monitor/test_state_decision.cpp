@@ -33,9 +33,10 @@ private slots:
         QTest::addColumn<std::optional<RunState>>("l");
         QTest::addColumn<StatusSnapshot>("snapshot");
         QTest::addColumn<std::optional<RunState>>("expected");
+        QTest::addColumn<bool>("end_unseen");
         auto row = [](const char* name, S s, std::optional<S> l, StatusSnapshot snapshot,
-                      std::optional<S> expected) {
-            QTest::newRow(name) << s << l << snapshot << expected;
+                      std::optional<S> expected, bool end_unseen = false) {
+            QTest::newRow(name) << s << l << snapshot << expected << end_unseen;
         };
         row("running 1", S::normal, none, snap(0, 1, 0, 0), S::running);
         row("running 3", S::ready, S::ready, snap(31, 3, 0, 0), S::running);
@@ -46,7 +47,20 @@ private slots:
         row("run ended ok", S::running, S::running, snap(0, 2, 1, 0), S::ok);
         row("run ended ng", S::running, S::running, snap(0, 2, 0, 1), S::ng);
         row("ok and ng together", S::running, S::running, snap(0, 2, 1, 1), S::ok);
-        row("ng cleared after ng: ok", S::ng, S::ng, snap(0, 2, 0, 0), S::ok);
+        // The machine's panel resets ng: the part stays bad on the screen.
+        row("ng cleared after ng: ng stays", S::ng, S::ng, snap(31, 2, 0, 0), S::ng);
+        row("ok after ng: ng stays", S::ng, S::ng, snap(31, 2, 1, 0), S::ng);
+        row("ng ends with the next run", S::ng, S::ng, snap(0, 1, 0, 0), S::running);
+        row("ng ends with an error", S::ng, S::ng, snap(0, 0, 0, 0), S::error);
+        // The link was lost while the run went on; the first result after it is back.
+        row("end unseen, back idle: no ok", S::running, S::running, snap(31, 2, 0, 0), S::ready,
+            true);
+        row("end unseen, back with ok 1: no ok", S::running, S::running, snap(30, 2, 1, 0),
+            S::normal, true);
+        row("end unseen, back with ng 1: ng", S::running, S::running, snap(30, 2, 0, 1), S::ng,
+            true);
+        row("end unseen, still running", S::running, S::running, snap(0, 1, 0, 0), S::running,
+            true);
         row("ok stays", S::ok, S::ok, snap(31, 2, 0, 0), S::ok);
         // A start request sets "normal" for an instant; the machine did not start.
         row("ok in force after a start not followed", S::ok, S::normal, snap(31, 2, 1, 0), S::ok);
@@ -65,7 +79,8 @@ private slots:
         QFETCH(std::optional<RunState>, l);
         QFETCH(StatusSnapshot, snapshot);
         QFETCH(std::optional<RunState>, expected);
-        QCOMPARE(decide_state(s, l, snapshot), expected);
+        QFETCH(bool, end_unseen);
+        QCOMPARE(decide_state(s, l, snapshot, end_unseen), expected);
     }
 
     void snapshot_takes_exactly_27_words() {
