@@ -18,6 +18,9 @@ target_compile_definitions(tolvar_qt_test INTERFACE QT_TESTLIB_LIB)
 # runs, so the longest tests are named here with their seconds on an idle machine: one of
 # them started last would leave the whole run waiting on it alone.
 set(TOLVAR_LONG_TESTS
+  test_machine_interlock_a_shift_on_one_client 140 test_put_back_program_call_enable 76
+  test_put_back_program_call_select 70 test_machine_interlock_a_busy_machine 70
+  test_machine_interlock_after_a_run 61 test_machine_interlock_a_ready_machine 60
   test_recorded_shift 65 test_program_call 43 e2e_history_kill 33 test_start_and_prepare 28
   test_status_monitor 27 test_product_list 22 e2e_celebration 20 e2e_demo_loop_ng 18
   e2e_demo_loop 18 e2e_marks 18 test_hostile_workbooks 14 package_deb 13)

@@ -147,6 +147,13 @@ const Entry entries[] = {
      {u8"The screen no longer shows %1: its program call was not sent.",
       u8"画面にはもう %1 が表示されていません。その呼び出しは送信していません。",
       u8"Màn hình không còn hiện %1: không gửi lệnh gọi chương trình đó."}},
+    {"refused_entry_differs",
+     {u8"The entry holds \"%1\" and the screen shows %2: no start was sent. Enter shows and "
+      u8"calls the program in the entry.",
+      u8"入力欄は「%1」、画面は %2 です。運転開始は送信していません。Enter で入力欄の"
+      u8"プログラムを表示して呼び出します。",
+      u8"Ô nhập là \"%1\", màn hình hiện %2: không gửi lệnh chạy. Nhấn Enter để hiện và gọi "
+      u8"chương trình trong ô nhập."}},
     {"refused_no_plc_program",
      {u8"The PLC has not reported its program yet: no start was sent. Enter calls %1.",
       u8"PLCはまだプログラムを報告していません。運転開始は送信していません。Enter で %1 を"

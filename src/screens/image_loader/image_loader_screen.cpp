@@ -83,6 +83,10 @@ void ImageLoaderScreen::set_image_name(const QString& text) {
     if (image_name_ == text)
         return;
     image_name_ = text;
+    const auto number = parse_whole_number(text);
+    interlock_.set_entry(text, number && *number >= INT_MIN && *number <= INT_MAX
+                                   ? std::optional<int>(int(*number))
+                                   : std::nullopt);
     emit image_name_changed();
 }
 

@@ -23,6 +23,8 @@ Refusal start_rule(const MachineView& v, Asked asked) {
         return Refusal::popup_open;
     if (!v.screen_program)
         return Refusal::no_picture;
+    if (v.entry_program != v.screen_program)
+        return Refusal::entry_differs;
     if (!v.plc_program)
         return Refusal::no_plc_program;
     if (!v.link_up)
@@ -86,6 +88,9 @@ QString refusal_text(Command command, Refusal refusal, const MachineView& v,
         return text(command == Command::call ? "refused_screen_changed" : "refused_no_picture",
                     language)
             .arg(program_text(wanted));
+    case Refusal::entry_differs:
+        return text("refused_entry_differs", language)
+            .arg(v.entry_text.trimmed(), program_text(v.screen_program));
     case Refusal::no_plc_program:
         return text("refused_no_plc_program", language).arg(program_text(v.screen_program));
     case Refusal::programs_differ:
@@ -133,6 +138,12 @@ void Interlock::set_screen(bool operator_screen_shown, bool overlay_open, bool p
 void Interlock::set_screen_program(std::optional<int> program) {
     std::lock_guard lock(mutex_);
     view_.screen_program = program;
+}
+
+void Interlock::set_entry(const QString& text, std::optional<int> program) {
+    std::lock_guard lock(mutex_);
+    view_.entry_text = text;
+    view_.entry_program = program;
 }
 
 void Interlock::set_link(bool up, QTime lost_at) {

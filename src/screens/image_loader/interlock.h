@@ -24,6 +24,8 @@ struct MachineView {
     QTime link_lost_at;   // when the PLC last answered, while the link is down
     std::optional<int> plc_program;    // the last good poll's, or the one this station called
     std::optional<int> screen_program; // the program whose setup image is shown
+    QString entry_text;                // what the program entry holds now
+    std::optional<int> entry_program;  // that text as a program number
     bool machine_running = false;      // the last good poll said running (1 or 3)
     std::optional<int> running_program; // the program of that run, as far as known
     bool start_under_way = false;       // from a start request until its run is seen
@@ -37,6 +39,7 @@ enum class Refusal {
     machine_running,
     plc_offline,
     no_picture,     // no setup image on screen
+    entry_differs,  // the entry holds another program than the one shown (a scan not yet shown)
     no_plc_program, // the PLC has not reported its program
     programs_differ,
 };
@@ -83,6 +86,7 @@ public:
     // UI thread.
     void set_screen(bool operator_screen_shown, bool overlay_open, bool popup_open);
     void set_screen_program(std::optional<int> program);
+    void set_entry(const QString& text, std::optional<int> program);
     void set_link(bool up, QTime lost_at);
     void poll_applied(const StatusSnapshot& snapshot);
 

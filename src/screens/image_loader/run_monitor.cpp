@@ -264,6 +264,9 @@ void RunMonitor::calling_state() {
     defer(this, [this] {
         popups_->dismiss_popup();
         load_state_.store(RunState::calling);
+        // The call holds the PLC's link, so no poll result comes while it lasts: the next
+        // one must find the call in force before it, as a poll during it would have.
+        last_state_ = RunState::calling;
         diag(QStringLiteral("Updating state to: calling"));
         set_run_button(QStringLiteral("gray"), QStringLiteral("Waiting..."));
         popups_->show_popup(app_->get_lang(QStringLiteral("plc_calling")), false);
