@@ -193,6 +193,33 @@ private slots:
         QTRY_COMPARE(f.screen().popup_message(), QString("next"));
     }
 
+    // The large run state is shown, never pressed for: a tap on it sends nothing. The
+    // touch panel's start control needs a press held half a second.
+    void only_a_held_press_starts() {
+        OperatorView v;
+        v.open(QSize(1280, 800));
+        if (QTest::currentTestFailed())
+            return;
+        const auto centre = [&](const char* name) {
+            QQuickItem* item = v.item(name);
+            return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        };
+        // Without PLC settings a start request says "No PLC setting.": any request shows.
+        QTest::mouseClick(v.window, Qt::LeftButton, {}, centre("btn_run"));
+        QTest::qWait(700);
+        QVERIFY(!v.f.screen().popup_open());
+        QTest::mousePress(v.window, Qt::LeftButton, {}, centre("btn_start_run"));
+        QTest::qWait(150);
+        QTest::mouseRelease(v.window, Qt::LeftButton, {}, centre("btn_start_run"));
+        QTest::qWait(700);
+        QVERIFY(!v.f.screen().popup_open());
+        QTest::mousePress(v.window, Qt::LeftButton, {}, centre("btn_start_run"));
+        QTest::qWait(650);
+        QTest::mouseRelease(v.window, Qt::LeftButton, {}, centre("btn_start_run"));
+        QTRY_COMPARE(v.f.screen().popup_message(), QString("No PLC setting."));
+        QCOMPARE(accessible_name(v.item("btn_start_run")), QString("Start run"));
+    }
+
     void every_control_on_the_window_data() {
         QTest::addColumn<QSize>("size");
         QTest::newRow("smallest window") << QSize(1024, 640);
@@ -217,7 +244,8 @@ private slots:
         controls << v.item("image_box") << v.item("qr_code");
         QStringList expected{"toolbar_title", "btn_lines",    "setup_picture", "qr_picture",
                              "product_name",  "search_field", "hint_caption",  "image_name",
-                             "btn_load",      "btn_run",      "btn_prepare",   "plc_link",
+                             "btn_load",      "btn_run",      "btn_prepare",   "btn_start_run",
+                             "plc_link",
                              "plc_program",   "message_line"};
         for (int n = 1; n <= 20; ++n)
             expected << QStringLiteral("checkpoint_%1").arg(n);

@@ -92,6 +92,35 @@ private slots:
         QCOMPARE(client.read_words(D101, 1).front(), std::uint16_t{2});
     }
 
+    // Bytes that came before a request are no answer to it, even when they look like one
+    // with its serial: a peer that sends an answer unasked, then the real one.
+    void an_answer_before_the_request_is_discarded() {
+        asio::io_context io;
+        asio::ip::tcp::acceptor acceptor(io, {asio::ip::address_v4::loopback(), 0});
+        const auto answer = [](std::uint8_t serial, std::uint16_t value) {
+            return std::vector<std::uint8_t>{0xD4, 0x00, serial, 0x00, 0x00, 0x00, 0x00, 0xFF,
+                                             0xFF, 0x03, 0x00, 0x04, 0x00, 0x00, 0x00,
+                                             std::uint8_t(value & 0xFF), std::uint8_t(value >> 8)};
+        };
+        std::thread peer([&] {
+            asio::ip::tcp::socket socket(io);
+            acceptor.accept(socket);
+            asio::write(socket, asio::buffer(answer(1, 0x1234))); // unasked
+            std::uint8_t request[27];
+            asio::read(socket, asio::buffer(request));
+            asio::write(socket, asio::buffer(answer(request[2], 0x0042)));
+            std::uint8_t rest[1];
+            asio::error_code ignored;
+            socket.read_some(asio::buffer(rest), ignored); // until the client closes
+        });
+        McClient client(short_timeouts());
+        client.connect("127.0.0.1", acceptor.local_endpoint().port());
+        std::this_thread::sleep_for(100ms); // the unasked bytes have arrived
+        QCOMPARE(client.read_words(D100, 1).front(), std::uint16_t{0x0042});
+        client.close();
+        peer.join();
+    }
+
     void faulty_answers_fail_data() {
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<QString>("failure");

@@ -23,9 +23,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
+
+Q_IMPORT_QML_PLUGIN(TolvarPlugin)
 
 using namespace tolvar;
 
@@ -82,6 +85,24 @@ void build_missing_layouts(StationApplication& application) {
     }
 }
 
+// A layout whose loader cannot make its component (a required property left unset, as a
+// development build may have it) ends the station through the crash path, with the reason.
+void build_failing_loader(StationApplication& application) {
+    QFile layout("failing.qml");
+    layout.open(QIODevice::WriteOnly);
+    layout.write("import QtQuick\nimport QtQuick.Window\nimport Tolvar\n"
+                 "Window {\n"
+                 "    component Needs: Item { required property int count }\n"
+                 "    GuardedLoader { objectName: \"needs_layout\"; sourceComponent: Needs {} }\n"
+                 "}\n");
+    layout.close();
+    Tolvar app(nullptr);
+    QQmlApplicationEngine engine;
+    build(engine, app, QUrl::fromLocalFile(QFileInfo(layout).absoluteFilePath()));
+    const int status = StationApplication::exec();
+    std::printf("exec returned %d crashed %d\n", status, application.crashed() ? 1 : 0);
+}
+
 int child(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const QByteArray kind = argv[2];
@@ -91,6 +112,10 @@ int child(int argc, char** argv) {
         install_fatal_signal_report(config_path("error.log"));
     if (kind == "long path")
         install_fatal_signal_report(message);
+    if (kind == "loader") {
+        build_failing_loader(application);
+        return 0;
+    }
     if (kind == "layouts") {
         build_missing_layouts(application);
         std::printf("exec returned 0 crashed %d\n", application.crashed() ? 1 : 0);
@@ -278,6 +303,13 @@ int parent() {
     check(text.startsWith("The screens' layouts could not be loaded"),
           "error.log says the layouts could not be loaded", text);
     check(text.contains("no/such/Main.qml"), "error.log names the layouts", text);
+
+    // So does a screen, dialog or overlay whose layout cannot be made later.
+    text = crash("a layout that cannot be made", layout, home, dev_log, "loader", "");
+    check(text.startsWith("The layout needs_layout could not be made: "),
+          "error.log names the layout", text);
+    check(text.contains("Required property count was not initialized"),
+          "error.log gives the toolkit's reason", text);
 
     // A fatal signal leaves a report of the same kind, then ends the process as the signal does.
     const Run signalled = run_child(layout, home, "signal", "");

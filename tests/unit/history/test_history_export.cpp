@@ -28,14 +28,19 @@ private slots:
         RunRecord b{
             7, "Cover, \"big\"\nrev 2", "", a.started.addSecs(3600), a.started.addSecs(3600), RunResult::ng,
             {}, 0, 1};
+        RunRecord c = a; // its end fell while the PLC did not answer
+        c.result = RunResult::interrupted;
+        c.checkpoints = {1};
         const QByteArray expected =
             "\xEF\xBB\xBF"
             "program,product_name,line,started,ended,duration_s,result,checkpoints\r\n"
             "512,\xE3\x83\x96\xE3\x83\xA9\xE3\x82\xB1\xE3\x83\x83\xE3\x83\x88,P300,"
             "2026-12-21T09:00:01+09:00,2026-12-21T09:00:43+09:00,42.125,OK,1 2 3\r\n"
             "7,\"Cover, \"\"big\"\"\nrev 2\",,2026-12-21T10:00:01+09:00,"
-            "2026-12-21T10:00:01+09:00,0.000,NG,\r\n";
-        QCOMPARE(history_csv({a, b}), expected);
+            "2026-12-21T10:00:01+09:00,0.000,NG,\r\n"
+            "512,\xE3\x83\x96\xE3\x83\xA9\xE3\x82\xB1\xE3\x83\x83\xE3\x83\x88,P300,"
+            "2026-12-21T09:00:01+09:00,2026-12-21T09:00:43+09:00,42.125,interrupted,1\r\n";
+        QCOMPARE(history_csv({a, b, c}), expected);
     }
 
     void since_values_data() {

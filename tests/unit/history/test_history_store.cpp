@@ -40,6 +40,10 @@ private slots:
         QList<RunRecord> runs;
         for (int i = 0; i < 5; ++i)
             runs << run_at(day.addSecs(qint64(i) * 60), 40 + i, i % 2 == 0, 500 + i);
+        // A run whose end was not seen, with the words the PLC showed after it.
+        runs[1].result = RunResult::interrupted;
+        runs[1].ok_bit = 1;
+        runs[1].ng_bit = 0;
         // A program the catalogue does not know, with no checkpoint passed.
         runs[3].product_name = QString();
         runs[3].line = QString();
@@ -109,6 +113,46 @@ private slots:
         QVERIFY2(store.error().contains(reason), qPrintable(store.error()));
         QVERIFY(!store.append(run_at(QDateTime::currentDateTime(), 1, true)));
         QCOMPARE(file_bytes(file), content);
+    }
+
+    // A file of the first format is upgraded in place, in one transaction: its runs kept,
+    // their ok and ng words unknown; before that a reader reads it as it is.
+    void first_format_is_upgraded() {
+        const QString file = path("format1.sqlite");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "format1");
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("CREATE TABLE runs (id INTEGER PRIMARY KEY, program INTEGER NOT NULL,"
+                           " product_name TEXT NOT NULL, line TEXT NOT NULL, started_at INTEGER"
+                           " NOT NULL, ended_at INTEGER NOT NULL, duration_ms INTEGER NOT NULL,"
+                           " result TEXT NOT NULL CHECK (result IN ('OK', 'NG')), checkpoints"
+                           " TEXT NOT NULL)"));
+            QVERIFY(q.exec("INSERT INTO runs VALUES (1, 7, 'Cover', 'P110', 1000, 41000, 40000,"
+                           " 'NG', '1 2')"));
+            QVERIFY(q.exec("PRAGMA user_version=1"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("format1");
+        {
+            HistoryStore reader;
+            QVERIFY2(reader.open(file, true), qPrintable(reader.error()));
+            QCOMPARE(reader.latest(1).value(0).result, RunResult::ng);
+        }
+        HistoryStore store;
+        QVERIFY2(store.open(file), qPrintable(store.error()));
+        RunRecord lost = run_at(QDateTime::currentDateTime(), 3, true);
+        lost.result = RunResult::interrupted;
+        lost.ok_bit = 0;
+        lost.ng_bit = 0;
+        QVERIFY2(store.append(lost), qPrintable(store.error()));
+        const QList<RunRecord> runs = store.runs_since(std::nullopt);
+        QCOMPARE(runs.size(), 2);
+        QCOMPARE(runs[0].program, 7);
+        QCOMPARE(runs[0].checkpoints, QList<int>({1, 2}));
+        QCOMPARE(runs[0].ok_bit, std::nullopt);
+        QCOMPARE(runs[1], lost);
     }
 
     void newer_format_is_refused() {

@@ -53,6 +53,21 @@ private slots:
         QCOMPARE(last->result, ok ? RunResult::ok : RunResult::ng);
     }
 
+    // A run whose end fell while the PLC did not answer is recorded without a verdict, with
+    // the words seen after it; the verdict that follows is no second run.
+    void interrupted_run() {
+        RunRecorder recorder;
+        recorder.observe({RunState::ready, 512, {}, t0});
+        recorder.observe({RunState::running, 512, {0, 1}, t0.addSecs(1)});
+        const auto run = recorder.interrupted({RunState::normal, 512, {}, t0.addSecs(9), 1, 0});
+        QVERIFY(run);
+        QCOMPARE(run->result, RunResult::interrupted);
+        QCOMPARE(run->checkpoints, QList<int>({1, 2}));
+        QCOMPARE(run->ok_bit, std::optional<int>(1));
+        QVERIFY(!recorder.observe({RunState::ng, 512, {}, t0.addSecs(10), 0, 1}));
+        QVERIFY(!recorder.interrupted({RunState::normal, 512, {}, t0.addSecs(11)}));
+    }
+
     // The program is the one in force when the run began; the checkpoints those green at
     // its verdict, from 1 and in order (the row lists them in the order they turned green).
     void run_holds_program_and_checkpoints() {

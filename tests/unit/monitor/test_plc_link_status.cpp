@@ -36,6 +36,12 @@ Step poll(const PollResult& p) {
 Step screen(const std::optional<QString>& program) {
     return [program](PlcLinkStatus& m) { m.set_screen_program(program); };
 }
+// The PLC last answered `ms` ago, at the clock time `at`.
+Step answered(int ms, const char* at) {
+    return [ms, at](PlcLinkStatus& m) {
+        m.watch(std::chrono::milliseconds(ms), QTime::fromString(at, "HH:mm:ss"));
+    };
+}
 Step language(const char* name) {
     return [name](PlcLinkStatus& m) { m.set_language(QString::fromUtf8(name)); };
 }
@@ -108,6 +114,26 @@ private slots:
                            poll(failed("14:06:30", "connect error", refused))}
             << "PLC " + a + " offline since 14:06:30: connect error"
             << "PLC program unknown" << false;
+        QTest::newRow("an answer 2.4 s old: online")
+            << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)),
+                           answered(2400, "14:00:00")}
+            << "PLC " + a + " online, 2 ms"
+            << "PLC program 512" << false;
+        QTest::newRow("no answer for 3 s")
+            << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)),
+                           answered(3100, "14:00:00")}
+            << "PLC " + a + " no answer for 3 s"
+            << "PLC program 512" << false;
+        QTest::newRow("no answer, counting")
+            << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)),
+                           answered(3100, "14:00:00"), answered(4200, "14:00:00")}
+            << "PLC " + a + " no answer for 4 s"
+            << "PLC program 512" << false;
+        QTest::newRow("an answer again")
+            << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)),
+                           answered(3100, "14:00:00"), answered(100, "14:00:04")}
+            << "PLC " + a + " online, 2 ms"
+            << "PLC program 512" << false;
         QTest::newRow("same program on screen")
             << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)), screen("512")}
             << "PLC " + a + " online, 2 ms"
@@ -158,6 +184,26 @@ private slots:
         QTEST(model.text(), "text");
         QTEST(model.program_text(), "program");
         QTEST(model.programs_differ(), "differ");
+    }
+
+    // What the run state and the checkpoints say while the PLC does not answer.
+    void stale_while_down_or_silent() {
+        PlcLinkStatus model;
+        model.set_language(english);
+        model.set_address("127.0.0.1:5000");
+        QVERIFY(!model.stale());
+        model.take_poll(read("14:00:00", 2, 512));
+        QVERIFY(!model.stale());
+        QCOMPARE(model.stale_text(), QString());
+        model.watch(std::chrono::milliseconds(2600), QTime(14, 0, 0));
+        QVERIFY(model.stale());
+        QCOMPARE(model.stale_text(), QString("PLC offline since 14:00:00"));
+        model.take_poll(failed("14:00:05", "connect error", refused));
+        QCOMPARE(model.stale_text(), QString("PLC offline since 14:00:05"));
+        model.set_language(QString::fromUtf8("日本語"));
+        QCOMPARE(model.stale_text(), QString::fromUtf8("PLC 14:00:05から切断"));
+        model.take_poll(read("14:00:06", 2, 512));
+        QVERIFY(!model.stale());
     }
 
     // The same result every second redraws nothing.
