@@ -5,7 +5,11 @@
 # codes, none) changed every 5 to 15 s through its control file, once with the simulator
 # in its hostile mode (garbage, wrong serials, truncated and slow answers, resets,
 # silence). Every 20 s a program number is typed as an operator does (in the warm-up each
-# one once, every 3 s). The station's resident memory and its anonymous part, threads,
+# one once, every 3 s), and after the warm-up every 30 s a run is started (Escape,
+# Ctrl+Enter). Afterwards bits.py reads the simulator's log (one client at a time, --log):
+# the pulses that found their bit already away from rest (goal 0) and the longest time a
+# bit stayed away beyond its pulse, while the simulator answered (goal <= 3 s) and during
+# its faults. The station's resident memory and its anonymous part, threads,
 # open descriptors and heap arenas are sampled from /proc; after the warm-up the first and
 # last samples and the slope per minute are printed, with one @row line per peer for the
 # anonymous part (the file-backed rest follows the machine's page cache; goal: no growth
@@ -17,6 +21,7 @@
 #   --soak-warmup-s S    warm-up before the measured part (default 25; 60 from 5 minutes on)
 #   --soak-sample-s S    time between samples (default 2)
 #   --soak-typing-s S    time between typed program numbers (default 20; 0: none)
+#   --soak-start-s S     time between starts of a run, Escape and Ctrl+Enter (default 30; 0: none)
 #   --soak-peers LIST    simulator,hostile (default both, in this order)
 #   --soak-seed N        seed of the fault switches (default 1)
 #   --soak-keep          keep the layout, the station's and the simulator's output
@@ -28,15 +33,19 @@ if [ "${1:-}" = "--inside" ]; then
   binary_dir=$(cd "$3" && pwd)
   source "$here/../../tests/e2e/lib/station.sh"
   inside() {
-    local tmp=$1 peer=$3 minutes=$4 warmup=$5 every=$6 typing=$7 seed=$8 sim=$9
+    local tmp=$1 peer=$3 minutes=$4 warmup=$5 every=$6 typing=$7 seed=$8 sim=$9 starting=${10}
     local layout=$tmp/layout pid="" window=""
     kill_station_on_exit
     start_station station
     wait_running station
     /usr/bin/python3 "$here/soak.py" "$pid" "$sim" "$tmp/control" "$peer" "$minutes" "$warmup" \
-      "$every" "$layout/images" "$typing" "$seed" || { keep=1; fail "the soak did not finish; see $tmp"; }
+      "$every" "$layout/images" "$typing" "$seed" "$starting" "$tmp/switches" \
+      || { keep=1; fail "the soak did not finish; see $tmp"; }
     close_station station
     check_no_crash_report
+    sleep 0.5 # the simulator's log has the station's last writes
+    /usr/bin/python3 "$here/bits.py" "$layout/plcsim.log" "$tmp/switches" \
+      "$layout/_internal/config/plc.ini" "$peer" || { keep=1; fail "see $tmp"; }
     trap - EXIT
   }
   shift
@@ -50,13 +59,14 @@ if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then
   shift
 fi
 binary_dir=$(cd "${build:?give the build folder}" && pwd)
-minutes=0.4 warmup="" every=2 typing=20 peers=simulator,hostile seed=1 keep_output=0
+minutes=0.4 warmup="" every=2 typing=20 starting=30 peers=simulator,hostile seed=1 keep_output=0
 while [ $# -gt 0 ]; do
   case $1 in
     --soak-minutes) minutes=$2; shift ;;
     --soak-warmup-s) warmup=$2; shift ;;
     --soak-sample-s) every=$2; shift ;;
     --soak-typing-s) typing=$2; shift ;;
+    --soak-start-s) starting=$2; shift ;;
     --soak-peers) peers=$2; shift ;;
     --soak-seed) seed=$2; shift ;;
     --soak-keep) keep_output=1 ;;
@@ -79,8 +89,8 @@ for peer in ${peers//,/ }; do
     keep=$keep_output
     echo "$faults" >"$tmp/control"
     # shellcheck disable=SC2086  # no fault option or one word
-    start_station_simulator --control "$tmp/control" $faults
+    start_station_simulator --control "$tmp/control" --log $faults
     echo "soak $peer: station in $tmp/layout, ${minutes} min after a ${warmup} s warm-up"
-    run_inside_under_xvfb "$binary_dir" "$peer" "$minutes" "$warmup" "$every" "$typing" "$seed" "$sim"
+    run_inside_under_xvfb "$binary_dir" "$peer" "$minutes" "$warmup" "$every" "$typing" "$seed" "$sim" "$starting"
   )
 done

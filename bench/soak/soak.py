@@ -1,7 +1,7 @@
 """Samples a running station and switches the simulator's faults; prints the growth.
 
 Usage: soak.py STATION_PID SIMULATOR_PID CONTROL_FILE PEER MINUTES WARMUP_S SAMPLE_S
-               IMAGE_FOLDER TYPING_S SEED
+               IMAGE_FOLDER TYPING_S SEED STARTING_S SWITCH_LOG
 
 Every SAMPLE_S seconds it reads the station's resident memory (and its anonymous part:
 the heap, which is what grows when memory is kept; the file-backed part follows the
@@ -10,7 +10,9 @@ simulator's fault options into CONTROL_FILE every 5 to 15 s and sends the simula
 with "hostile" the simulator stays in its hostile mode. Every TYPING_S seconds (0: never)
 it types a program number of IMAGE_FOLDER as an operator does (a lookup and a program
 call); during the warm-up every program is typed once first, one every 3 s, so that the
-measured part sees no picture for the first time. After WARMUP_S
+measured part sees no picture for the first time. Every STARTING_S seconds after the
+warm-up (0: never) it closes any message and starts a run (Escape, Ctrl+Enter). Each fault
+switch is written to SWITCH_LOG with its monotonic time, for bits.py. After WARMUP_S
 it compares the first and last samples and fits a slope per minute; prints the samples,
 the summary and one @row line for the closing table of `make bench`.
 """
@@ -84,11 +86,26 @@ def fault_set(rng):
     return options
 
 
-def switch_faults(control, simulator, options):
+def switch_faults(control, simulator, options, switch_log):
     with open(control + ".new", "w") as f:
         f.write(" ".join(options) + "\n")
     os.replace(control + ".new", control)
     os.kill(simulator, signal.SIGHUP)
+    with open(switch_log, "a") as f:
+        f.write(f"{time.monotonic():.3f} {' '.join(options)}\n")
+
+
+def start_run():
+    for keys in ("Escape", "ctrl+Return"):
+        subprocess.run(["xdotool", "key", "--clearmodifiers", keys], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        time.sleep(0.3)
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rpartition(")")[2].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def type_program(program):
@@ -110,6 +127,8 @@ def main():
     pid, simulator, control, peer = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4]
     minutes, warmup, every = float(sys.argv[5]), float(sys.argv[6]), float(sys.argv[7])
     images, typing, seed = sys.argv[8], float(sys.argv[9]), int(sys.argv[10])
+    starting, switch_log = float(sys.argv[11]), sys.argv[12]
+    open(switch_log, "w").close()
     rng = random.Random(seed)
     programs = sorted(stem for stem, _, ext in (n.partition(".") for n in os.listdir(images))
                       if stem.isdigit() and ext.lower() in ("png", "jpg", "jpeg"))
@@ -119,6 +138,8 @@ def main():
     end = start + warmup + minutes * 60
     next_switch = start + rng.uniform(5, 15)
     next_program = start + 3
+    next_start = start + warmup if starting > 0 else float("inf")
+    cpu_at_warmup = None
     first_round = list(programs)
     next_sample = start
     samples = []
@@ -126,12 +147,17 @@ def main():
     while time.monotonic() < end:
         now = time.monotonic()
         if peer == "simulator" and now >= next_switch:
-            switch_faults(control, simulator, fault_set(rng))
+            switch_faults(control, simulator, fault_set(rng), switch_log)
             switches += 1
             next_switch = now + rng.uniform(5, 15)
         if programs and now >= next_program:
             type_program(first_round.pop(0) if first_round else rng.choice(programs))
             next_program = now + (3 if first_round else typing)
+        if now >= next_start:
+            start_run()
+            next_start = now + starting
+        if cpu_at_warmup is None and now >= start + warmup:
+            cpu_at_warmup = (now, cpu_seconds(pid))
         if now >= next_sample:
             try:
                 rss, anon, threads, fds, heaps = sample(pid)
@@ -143,9 +169,13 @@ def main():
                   f"  fds {fds:3d}  arenas {heaps:2d}", flush=True)
             next_sample += every
         time.sleep(0.05)
+    cpu = None
+    if cpu_at_warmup:
+        at, used = cpu_at_warmup
+        cpu = 100.0 * (cpu_seconds(pid) - used) / (time.monotonic() - at)
     if peer == "simulator":
-        switch_faults(control, simulator, [])
-    report(peer, minutes, warmup, samples, switches)
+        switch_faults(control, simulator, [], switch_log)
+    report(peer, minutes, warmup, samples, switches, cpu)
 
 
 def growth(kept, column):
@@ -155,7 +185,7 @@ def growth(kept, column):
     return first, last, slope, max(values) - min(values), max(values)
 
 
-def report(peer, minutes, warmup, samples, switches):
+def report(peer, minutes, warmup, samples, switches, cpu):
     kept = [s for s in samples if s[0] >= warmup]
     if len(kept) < 3:
         sys.exit("soak: too few samples after the warm-up")
@@ -170,6 +200,8 @@ def report(peer, minutes, warmup, samples, switches):
     print(f"soak {peer}: threads {first[3]} -> {last[3]} (max {max(s[3] for s in kept)}),"
           f" descriptors {first[4]} -> {last[4]} (max {max(s[4] for s in kept)}),"
           f" heap arenas {first[5]} -> {last[5]} (max {max(s[5] for s in kept)})")
+    if cpu is not None:
+        print(f"soak {peer}: CPU {cpu:.2f} % of a core after the warm-up")
     a, b, slope, _, _ = growth(kept, 2)
     print("\t".join([
         "@row", f"soak {minutes:g} min, {name}: anonymous resident MB (first -> last, slope)",
