@@ -72,7 +72,11 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
     watch_screen();
     PlcLinkStatus* link = monitor_->link_status();
     link->set_language(app_->lang());
-    connect(app_, &Tolvar::lang_changed, link, [this, link] { link->set_language(app_->lang()); });
+    connect(app_, &Tolvar::lang_changed, link, [this, link] {
+        link->set_language(app_->lang());
+        interlock_.set_language(app_->lang());
+    });
+    interlock_.set_language(app_->lang());
     app_->tasks().start([this](std::stop_token stop) { monitor_->load_plc_stats(stop); });
 }
 

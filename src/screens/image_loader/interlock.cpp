@@ -146,6 +146,11 @@ void Interlock::set_entry(const QString& text, std::optional<int> program) {
     view_.entry_program = program;
 }
 
+void Interlock::set_language(const QString& language) {
+    std::lock_guard lock(mutex_);
+    view_.language = language;
+}
+
 void Interlock::set_link(bool up, QTime lost_at) {
     std::lock_guard lock(mutex_);
     view_.link_up = up;

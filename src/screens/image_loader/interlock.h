@@ -29,6 +29,7 @@ struct MachineView {
     bool machine_running = false;      // the last good poll said running (1 or 3)
     std::optional<int> running_program; // the program of that run, as far as known
     bool start_under_way = false;       // from a start request until its run is seen
+    QString language;                   // of the operator's texts
 };
 
 enum class Refusal {
@@ -88,6 +89,7 @@ public:
     void set_screen_program(std::optional<int> program);
     void set_entry(const QString& text, std::optional<int> program);
     void set_link(bool up, QTime lost_at);
+    void set_language(const QString& language);
     void poll_applied(const StatusSnapshot& snapshot);
 
     // Any thread.

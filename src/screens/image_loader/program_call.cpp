@@ -59,7 +59,7 @@ QString ProgramCall::refused(Command command, std::optional<int> program, Asked 
     const Refusal why = refusal(command, view, program, asked);
     if (why == Refusal::none)
         return QString();
-    const QString text = refusal_text(command, why, view, program, app_->lang());
+    const QString text = refusal_text(command, why, view, program, view.language);
     diag(QStringLiteral("PLC: nothing sent: %1").arg(text));
     say_(text, popup && why != Refusal::popup_open);
     return text;
@@ -69,7 +69,7 @@ SequenceGate ProgramCall::gate(Command command, std::optional<int> program) {
     return {std::nullopt, [this, command, program] {
                 const MachineView view = interlock_.view();
                 return refusal_text(command, refusal(command, view, program, Asked::at_moment),
-                                    view, program, app_->lang());
+                                    view, program, view.language);
             }};
 }
 
@@ -191,7 +191,7 @@ bool ProgramCall::start_pulse(const PlcConfig& config, Clock::time_point due,
     } catch (const SequenceDropped& e) {
         interlock_.start_not_sent();
         const bool late = Clock::now() > due + start_leeway;
-        dropped(late ? station_text(QStringLiteral("start_late"), app_->lang())
+        dropped(late ? station_text(QStringLiteral("start_late"), interlock_.view().language)
                            .arg(program ? QString::number(*program) : QStringLiteral("?"))
                      : QString::fromUtf8(e.what()));
         return true;
@@ -268,9 +268,11 @@ void ProgramCall::watch_releases(const PlcConfig& config) {
 void ProgramCall::show_releases(const std::vector<PendingRelease>& pending) {
     if (pending.empty())
         return popups_->release_held_popup();
+    // On the thread of the sequence that waits: the language as the interlock holds it.
+    const QString language = interlock_.view().language;
     QStringList lines;
     for (const PendingRelease& p : pending)
-        lines << station_text(QStringLiteral("release_pending"), app_->lang())
+        lines << station_text(QStringLiteral("release_pending"), language)
                      .arg(p.device, p.key)
                      .arg(int(!p.rest))
                      .arg(p.since.toString(QStringLiteral("HH:mm:ss")), p.why);
