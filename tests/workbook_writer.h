@@ -21,7 +21,7 @@ using XmlPieces = std::function<bool(std::string& out)>;
 
 struct SheetPart {
     std::string name;     // UTF-8, as the workbook's sheet list gives it
-    XmlPieces sheet_data; // the content of <sheetData>
+    XmlPieces sheet_data; // the content of <sheetData>; none: listed without a part
 };
 
 inline const char* const workbook_main_ns =
@@ -169,8 +169,9 @@ public:
             const std::string n = std::to_string(i);
             list += "<sheet name=\"" + xml_escaped(sheets[i - 1].name) + "\" sheetId=\"" + n +
                     "\" r:id=\"rId" + n + "\"/>";
-            rels += std::string("<Relationship Id=\"rId") + n + "\" Type=\"" + workbook_rel_ns +
-                    "/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+            if (sheets[i - 1].sheet_data)
+                rels += std::string("<Relationship Id=\"rId") + n + "\" Type=\"" + workbook_rel_ns +
+                        "/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
         }
         if (shared_items)
             rels += std::string("<Relationship Id=\"rIdS\" Type=\"") + workbook_rel_ns +
@@ -179,9 +180,10 @@ public:
                                         "\"><sheets>" + list + "</sheets></workbook>");
         add_text("xl/_rels/workbook.xml.rels", rels + "</Relationships>");
         for (std::size_t i = 1; i <= sheets.size(); ++i)
-            add_pieces("xl/worksheets/sheet" + std::to_string(i) + ".xml",
-                       "<worksheet" + ns + "><sheetData>", std::move(sheets[i - 1].sheet_data),
-                       "</sheetData></worksheet>");
+            if (sheets[i - 1].sheet_data)
+                add_pieces("xl/worksheets/sheet" + std::to_string(i) + ".xml",
+                           "<worksheet" + ns + "><sheetData>", std::move(sheets[i - 1].sheet_data),
+                           "</sheetData></worksheet>");
         if (shared_items)
             add_pieces("xl/sharedStrings.xml", "<sst" + ns + ">", std::move(shared_items),
                        "</sst>");
