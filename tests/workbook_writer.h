@@ -167,11 +167,21 @@ public:
         std::string rels = std::string("<Relationships xmlns=\"") + package_rel_ns + "\">";
         for (std::size_t i = 1; i <= sheets.size(); ++i) {
             const std::string n = std::to_string(i);
-            list += "<sheet name=\"" + xml_escaped(sheets[i - 1].name) + "\" sheetId=\"" + n +
-                    "\" r:id=\"rId" + n + "\"/>";
+            list.append("<sheet name=\"")
+                .append(xml_escaped(sheets[i - 1].name))
+                .append("\" sheetId=\"")
+                .append(n)
+                .append("\" r:id=\"rId")
+                .append(n)
+                .append("\"/>");
             if (sheets[i - 1].sheet_data)
-                rels += std::string("<Relationship Id=\"rId") + n + "\" Type=\"" + workbook_rel_ns +
-                        "/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+                rels.append("<Relationship Id=\"rId")
+                    .append(n)
+                    .append("\" Type=\"")
+                    .append(workbook_rel_ns)
+                    .append("/worksheet\" Target=\"worksheets/sheet")
+                    .append(n)
+                    .append(".xml\"/>");
         }
         if (shared_items)
             rels += std::string("<Relationship Id=\"rIdS\" Type=\"") + workbook_rel_ns +

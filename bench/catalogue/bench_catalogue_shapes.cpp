@@ -122,9 +122,9 @@ const std::vector<Shape>& shapes() {
 }
 
 QString workbook(const Shape& shape, std::size_t cells) {
-    const QString path = data_dir() + QStringLiteral("/%1_%2.xlsx")
-                                          .arg(QString::fromLatin1(shape.name).replace(' ', '_'))
-                                          .arg(cells);
+    QString path = data_dir() + QStringLiteral("/%1_%2.xlsx")
+                                    .arg(QString::fromLatin1(shape.name).replace(' ', '_'))
+                                    .arg(cells);
     if (!QFileInfo::exists(path)) {
         QDir().mkpath(data_dir());
         const QString partial = path + QStringLiteral(".part");

@@ -17,7 +17,7 @@ std::thread start_reader_thread(std::function<void()> work);
 // Destroys `garbage` on a thread of its own that nobody waits for (here when no thread can be
 // had): a stopped read then returns at once instead of first giving back the memory of a
 // million strings (0.1 s), which the closing station has no use for.
-template <typename T> void destroy_apart(T&& garbage) {
+template <typename T> void destroy_apart(T garbage) {
     try {
         std::thread([gone = std::move(garbage)] {}).detach();
     } catch (const std::system_error&) {
