@@ -4,7 +4,9 @@
 // catalogue the last of them). Every cell holds a shared string. The shapes are read in
 // turn, round after round, and each one's median wall time is divided by its cells. The
 // reading is linear when a shape's time per cell stays the same at every size; the goal is
-// the worst shape within twice the best.
+// the worst shape within twice the best. A long column makes a record of every cell from
+// twice the XML; many sheets are bound by libzip's work for each member as it opens the
+// archive (an allocation or two and, unless TZ is set, mktime's look at /etc/localtime).
 //
 // bench_catalogue_shapes [--cells N[,N...]] [--rounds N]   writes its workbooks on first use
 #include "shell/product_catalogue.h"
