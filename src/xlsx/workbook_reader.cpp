@@ -110,8 +110,7 @@ void read_shared_strings(const ZipArchive& archive, const WorkbookParts& parts,
 void visit_sheet_rows(const QString& path, const QString& sheet_name, int column_count,
                       const RowVisitor& visit, const ReadOptions& options) {
     const std::stop_token& stop = options.stop;
-    throw_if_stopped(stop);
-    const ZipArchive archive(path);
+    const ZipArchive archive(path, stop);
     const ReadLimits limits = options.limits.value_or(ReadLimits::for_file(archive.file_size()));
     const WorkbookParts parts = locate_workbook_parts(archive, limits.member, sheet_name, stop);
     const SheetEntry& sheet = find_sheet(parts, sheet_name);
@@ -141,7 +140,7 @@ void visit_sheet_rows(const QString& path, const QString& sheet_name, int column
     } else {
         shared_strings.emplace(
             [path, &parts, limits, stop](std::vector<QString>& strings) {
-                const ZipArchive own(path);
+                const ZipArchive own(path, stop);
                 read_shared_strings(own, parts, limits, stop, strings);
             },
             stop);

@@ -2,6 +2,7 @@
 
 #include "xlsx/reader_thread.h"
 #include "xlsx/workbook_error.h"
+#include "xlsx/zip_open.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -50,7 +51,7 @@ constexpr std::size_t read_piece_size = std::size_t{1} << 20;
 
 } // namespace
 
-ZipArchive::ZipArchive(const QString& path) {
+ZipArchive::ZipArchive(const QString& path, const std::stop_token& stop) {
     const QFileInfo info(path);
     if (!info.exists())
         throw WorkbookError(QStringLiteral("file not found"));
@@ -60,7 +61,7 @@ ZipArchive::ZipArchive(const QString& path) {
         throw WorkbookError(QStringLiteral("file is empty"));
     file_size_ = static_cast<std::uint64_t>(info.size());
     int code = 0;
-    archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    archive_ = open_zip(QFile::encodeName(path), file_size_, stop, code);
     if (!archive_)
         throw WorkbookError(open_error_text(code));
 }

@@ -61,8 +61,9 @@ private:
 
 class ZipArchive {
 public:
-    // Throws WorkbookError when the file is missing, unreadable or not a zip archive.
-    explicit ZipArchive(const QString& path);
+    // Throws WorkbookError when the file is missing, unreadable or not a zip archive, or
+    // once `stop` is requested.
+    explicit ZipArchive(const QString& path, const std::stop_token& stop = {});
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;

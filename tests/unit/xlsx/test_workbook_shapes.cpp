@@ -212,6 +212,12 @@ void WorkbookShapesTest::initTestCase() {
         many.push_back({"Sheet" + std::to_string(i), {}});
     many.push_back({catalogue, catalogue_rows(2)});
     write(path("many_sheets.xlsx"), std::move(many));
+    // 100,000 sheets, each a part of its own: a zip directory of as many members.
+    std::vector<SheetPart> members;
+    for (int i = 1; i < 100000; ++i)
+        members.push_back({"Sheet" + std::to_string(i), catalogue_rows(0)});
+    members.push_back({catalogue, catalogue_rows(2)});
+    write(path("many_members.xlsx"), std::move(members));
     write(path("row_beyond.xlsx"),
           {{catalogue, text("<row r=\"1048577\">" + cell("A1048577", "1", false) + "</row>")}});
     write(path("rows_beyond.xlsx"),
@@ -295,6 +301,7 @@ void WorkbookShapesTest::stop_ends_the_read_data() {
     QTest::newRow("shared strings read while the worksheet is done") << "large_table.xlsx" << 200;
     QTest::newRow("one long row") << "long_row.xlsx" << 20;
     QTest::newRow("sheet list of a million sheets") << "many_sheets.xlsx" << 100;
+    QTest::newRow("zip directory of 100,000 members") << "many_members.xlsx" << 50;
 }
 
 void WorkbookShapesTest::stop_ends_the_read() {
