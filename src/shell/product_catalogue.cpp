@@ -1,5 +1,6 @@
 #include "shell/product_catalogue.h"
 
+#include "xlsx/reader_thread.h"
 #include "xlsx/workbook_reader.h"
 
 #include <new>
@@ -18,11 +19,9 @@ CatalogueReadResult failure(const QString& path, const QString& why) {
 } // namespace
 
 CatalogueReadResult read_product_workbook(const QString& path, std::stop_token stop) {
+    ProductList records;
     try {
-        ProductList records;
         const auto visit = [&](int row_number, std::span<QString> cells) {
-            if (stop.stop_requested())
-                throw xlsx::WorkbookError(QStringLiteral("the read was stopped"));
             if (row_number == 1 || cells[0].isEmpty())
                 return;
             records.append({std::move(cells[2]), std::move(cells[0]), std::move(cells[1])});
@@ -32,11 +31,13 @@ CatalogueReadResult read_product_workbook(const QString& path, std::stop_token s
         const auto reserve = [&](std::size_t rows) {
             records.reserve(static_cast<qsizetype>(rows > 1 ? rows - 1 : 0));
         };
-        xlsx::visit_sheet_rows(path, catalogue_sheet, 3, visit, reserve);
+        xlsx::visit_sheet_rows(path, catalogue_sheet, 3, visit, {reserve, stop, {}});
         if (records.capacity() - records.size() > records.size() / 8)
             records.squeeze();
         return {std::move(records), {}};
     } catch (const xlsx::WorkbookError& e) {
+        if (stop.stop_requested())
+            xlsx::destroy_apart(std::move(records));
         return failure(path, e.message());
     } catch (const std::bad_alloc&) {
         return failure(path, QStringLiteral("out of memory"));

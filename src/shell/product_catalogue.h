@@ -16,8 +16,8 @@ struct CatalogueReadResult {
 // Reads worksheet "プログレス": row 1 is the header; every later row whose column 1 (the
 // program number) is not empty gives a record of columns 1-3, in workbook order,
 // duplicates included. Never throws.
-// With a stop token, a stop request ends the read between rows (the result is then a
-// failure).
+// With a stop token, a stop request ends the read within milliseconds, on every thread of
+// the reader (the result is then a failure).
 CatalogueReadResult read_product_workbook(const QString& path, std::stop_token stop = {});
 
 } // namespace tolvar

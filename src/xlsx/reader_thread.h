@@ -1,6 +1,7 @@
 #pragma once
 // The reader's helper threads (the shared-string table, the worksheet inflated ahead).
 #include <functional>
+#include <system_error>
 #include <thread>
 
 namespace tolvar::xlsx {
@@ -12,5 +13,15 @@ namespace tolvar::xlsx {
 // idled; placed on the other core it ran within 0.1-0.2 ms. Throws std::system_error when
 // no thread can be had, as std::thread does.
 std::thread start_reader_thread(std::function<void()> work);
+
+// Destroys `garbage` on a thread of its own that nobody waits for (here when no thread can be
+// had): a stopped read then returns at once instead of first giving back the memory of a
+// million strings (0.1 s), which the closing station has no use for.
+template <typename T> void destroy_apart(T garbage) {
+    try {
+        std::thread([gone = std::move(garbage)] {}).detach();
+    } catch (const std::system_error&) {
+    }
+}
 
 } // namespace tolvar::xlsx

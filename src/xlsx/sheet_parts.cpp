@@ -2,6 +2,7 @@
 
 #include "xlsx/cell_text.h"
 #include "xlsx/reader_thread.h"
+#include "xlsx/workbook_error.h"
 #include "xlsx/xml_scanner.h"
 #include "xlsx/zip_archive.h"
 
@@ -36,17 +37,22 @@ std::optional<int> parse_positive(std::string_view digits) {
     return value;
 }
 
-// The column of a cell reference such as "C12" (3).
+// The column of a cell reference such as "C12" (3); beyond max_columns for a column past
+// the last one ("XFE1"), none when the reference is malformed.
 std::optional<int> reference_column(std::string_view ref) {
     int column = 0;
     std::size_t i = 0;
-    for (; i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && column <= max_columns; ++i)
-        column = column * 26 + (ref[i] - 'A' + 1);
+    for (; i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z'; ++i)
+        column = std::min(column * 26 + (ref[i] - 'A' + 1), max_columns + 1);
     // The row part is not used: the enclosing row says which row this is.
-    if (i == 0 || column > max_columns || i == ref.size() ||
+    if (i == 0 || i == ref.size() ||
         !std::all_of(ref.begin() + i, ref.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     return column;
+}
+
+QString count_text(int count) {
+    return QString::number(count);
 }
 
 // A failure of the cell loop, built out of its way.
@@ -78,13 +84,15 @@ QString index_text(std::size_t index, std::size_t digits) {
 
 class WorksheetParser {
 public:
-    WorksheetParser(XmlScanner& scanner, SharedStringTable& shared, int column_count,
-                    const RowVisitor& visit, const RowsHint& rows_hint,
+    WorksheetParser(XmlScanner& scanner, const std::stop_token& stop, SharedStringTable& shared,
+                    int column_count, const RowVisitor& visit, const RowsHint& rows_hint,
                     ZipMemberStream* read_ahead_after_table)
         : scanner_(scanner)
+        , stop_(stop)
         , read_ahead_after_table_(read_ahead_after_table)
         , table_(shared)
         , cells_(static_cast<std::size_t>(column_count))
+        , held_in_column_(cells_.size())
         , visit_(visit)
         , rows_hint_(rows_hint) {}
 
@@ -122,8 +130,14 @@ private:
         std::uint32_t digits : 31; // as written, leading zeros included
         std::uint32_t applies : 1; // 0 once a later cell of the row took the column
     };
-    // Beyond this many cells held back, the table is waited for instead.
-    static constexpr std::size_t max_held_cells = std::size_t{1} << 17;
+    // Beyond this many cells and shared-string references held back, the table is waited
+    // for instead: also within a row, as one row may hold any number of cells that name a
+    // column again.
+    static constexpr std::size_t max_held = std::size_t{1} << 17;
+    // No reference of the row being read holds the column (held_in_column_).
+    static constexpr std::uint32_t none_held = UINT32_MAX;
+
+    std::size_t held() const { return held_cells_.size() + held_refs_.size() + row_refs_.size(); }
 
     // From <dimension ref="A1:C10001">: the last row of the range. Whatever else it holds
     // is no failure; the rows themselves say what the worksheet has.
@@ -160,15 +174,21 @@ private:
         }
         if (const auto r = scanner_.attribute("r")) {
             const auto number = parse_positive(*r);
-            if (!number || *number > max_rows)
+            if (!number && r->find_first_not_of("0123456789") == std::string_view::npos &&
+                r->find_first_not_of('0') != std::string_view::npos)
+                scanner_.fail_too_large("row number '%1'", count_text(max_rows), *r);
+            if (!number)
                 scanner_.fail_with("bad row number '%1'", *r);
+            if (*number > max_rows)
+                scanner_.fail_too_large("row number '%1'", count_text(max_rows), *r);
             row_ = *number;
         } else {
             if (++row_ > max_rows)
-                scanner_.fail_with("more rows than a worksheet can hold");
+                scanner_.fail_too_large("rows of the worksheet", count_text(max_rows));
         }
         for (QString& cell : cells_)
             cell.clear();
+        std::fill(held_in_column_.begin(), held_in_column_.end(), none_held);
         column_ = 0;
         bool has_cells = false;
         const std::size_t depth = scanner_.depth();
@@ -185,7 +205,7 @@ private:
         }
         if (!has_cells)
             return;
-        if (!shared_ && held_cells_.size() + cells_.size() > max_held_cells)
+        if (!shared_ && held() + cells_.size() > max_held)
             take_table();
         if (shared_)
             resolve_row_and_visit();
@@ -198,9 +218,12 @@ private:
             const auto column = reference_column(*r);
             if (!column)
                 scanner_.fail_with("bad cell reference '%1'", *r);
+            if (*column > max_columns)
+                scanner_.fail_too_large("column of cell reference '%1'", count_text(max_columns),
+                                        *r);
             column_ = *column;
         } else if (++column_ > max_columns) {
-            scanner_.fail_with("more cells in a row than a worksheet can hold");
+            scanner_.fail_too_large("cells of a row", count_text(max_columns));
         }
         if (column_ > static_cast<int>(cells_.size())) {
             scanner_.skip_element(); // a column nobody asked for
@@ -220,7 +243,7 @@ private:
                 scanner_.read_element_text(value_);
                 has_value = true;
             } else if (scanner_.name() == "is") {
-                inline_text = read_string_item(scanner_, text_buffer_);
+                inline_text = *read_string_item(scanner_, text_buffer_);
                 has_inline = true;
             } else {
                 scanner_.skip_element(); // <f> formula text, extensions
@@ -244,8 +267,13 @@ private:
             const char* const end = value_.data() + value_.size();
             const auto [parsed_end, ec] = std::from_chars(value_.data(), end, index);
             const bool number = !value_.empty() && ec == std::errc{} && parsed_end == end;
+            if (number && !shared_ && held() >= max_held) {
+                take_table();
+                resolve_row_refs();
+            }
             if (number && !shared_) {
-                // The member limit keeps the digits far below 2^31.
+                // The token limit keeps the digits far below 2^31.
+                held_in_column_[column] = static_cast<std::uint32_t>(row_refs_.size());
                 row_refs_.push_back({index, scanner_.offset(), static_cast<std::uint32_t>(column),
                                      static_cast<std::uint32_t>(value_.size()), 1});
                 return {}; // until the table is complete
@@ -270,9 +298,10 @@ private:
 
     // A later cell of the same column in a row replaces the value of an earlier one.
     void overrule_held(std::size_t column) {
-        for (HeldString& held : row_refs_)
-            if (held.slot == column)
-                held.applies = false;
+        std::uint32_t& held = held_in_column_[column];
+        if (held != none_held)
+            row_refs_[held].applies = false;
+        held = none_held;
     }
 
     void hold_row() {
@@ -287,14 +316,19 @@ private:
         row_refs_.clear();
     }
 
-    // The row read while the table was being completed, once it is.
-    void resolve_row_and_visit() {
+    // The references of the row being read, once the table is complete.
+    void resolve_row_refs() {
         for (const HeldString& held : row_refs_) {
             check(held);
             if (held.applies)
                 cells_[held.slot] = (*shared_)[held.index];
         }
         row_refs_.clear();
+        std::fill(held_in_column_.begin(), held_in_column_.end(), none_held);
+    }
+
+    void resolve_row_and_visit() {
+        resolve_row_refs();
         visit_(row_, cells_);
     }
 
@@ -311,6 +345,7 @@ private:
         const std::size_t width = cells_.size();
         std::vector<QString> row_cells(width); // cells_ may hold the row being read
         for (std::size_t first = 0; !held_rows_.empty(); first += width) {
+            throw_if_stopped(stop_);
             for (std::size_t c = 0; c < width; ++c) {
                 row_cells[c] = std::move(held_cells_.front());
                 held_cells_.pop_front();
@@ -329,10 +364,13 @@ private:
     }
 
     XmlScanner& scanner_;
+    const std::stop_token& stop_;
     ZipMemberStream* read_ahead_after_table_;
     SharedStringTable& table_;
     const std::vector<QString>* shared_ = nullptr; // once the table is complete
     std::vector<QString> cells_;
+    // Per column, where in row_refs_ the reference that holds it is, or none_held.
+    std::vector<std::uint32_t> held_in_column_;
     const RowVisitor& visit_;
     const RowsHint& rows_hint_;
     bool rows_seen_ = false; // the hint comes before the rows or not at all
@@ -349,10 +387,11 @@ private:
 
 } // namespace
 
-QString read_string_item(XmlScanner& scanner, std::string& buffer, std::size_t max_bytes) {
+std::optional<QString> read_string_item(XmlScanner& scanner, std::string& buffer,
+                                        std::size_t max_bytes) {
     buffer.clear();
     if (scanner.read_child_text("t", buffer) && buffer.size() > max_bytes)
-        scanner.fail(QStringLiteral("a string longer than the reader allows"));
+        return std::nullopt;
     const std::size_t depth = scanner.depth();
     for (Token t = scanner.next(); !(t == Token::EndElement && scanner.depth() < depth);
          t = scanner.next()) {
@@ -361,19 +400,23 @@ QString read_string_item(XmlScanner& scanner, std::string& buffer, std::size_t m
         if (scanner.name() == "t") {
             scanner.read_element_text(buffer);
             if (buffer.size() > max_bytes)
-                scanner.fail(QStringLiteral("a string longer than the reader allows"));
+                return std::nullopt;
         } else if (scanner.name() == "rPh") {
             scanner.skip_element();
         }
         // <r> runs are entered: their <t> is read above; <rPr> holds no text.
     }
     unescape_control_characters(buffer);
-    return QString::fromUtf8(buffer.data(), static_cast<qsizetype>(buffer.size()));
+    QString text = QString::fromUtf8(buffer.data(), static_cast<qsizetype>(buffer.size()));
+    // fromUtf8 keeps room for a unit per byte: for Japanese text half again the memory the
+    // text takes, in a table of a million names hundreds of megabytes.
+    if (text.capacity() - text.size() > 8)
+        text.squeeze();
+    return text;
 }
 
-std::vector<QString> parse_shared_strings(ZipMemberStream& xml, std::size_t budget) {
+void parse_shared_strings(ZipMemberStream& xml, std::size_t budget, std::vector<QString>& strings) {
     XmlScanner scanner(xml);
-    std::vector<QString> strings;
     std::string buffer;
     std::size_t used = 0;
     for (Token t = scanner.next(); t != Token::EndOfDocument; t = scanner.next()) {
@@ -381,13 +424,16 @@ std::vector<QString> parse_shared_strings(ZipMemberStream& xml, std::size_t budg
             continue;
         if (scanner.name() == "si") {
             used += shared_item_cost;
-            if (used <= budget) {
-                strings.push_back(read_string_item(scanner, buffer, budget - used));
-                used += static_cast<std::size_t>(strings.back().size()) * sizeof(QChar);
-            }
-            if (used > budget)
-                scanner.fail(QStringLiteral("shared strings beyond the %1 MiB the reader allows")
-                                 .arg(budget >> 20));
+            // UTF-8 takes at most 3/2 the bytes of UTF-16 (three for a character UTF-16
+            // holds in two): a text of more is surely over, and is not read further.
+            std::optional<QString> text;
+            if (used <= budget)
+                text = read_string_item(scanner, buffer, (budget - used) / 2 * 3);
+            if (text)
+                used += static_cast<std::size_t>(text->size()) * sizeof(QChar);
+            if (!text || used > budget)
+                scanner.fail_too_large("the shared strings", byte_limit_text(budget));
+            strings.push_back(std::move(*text));
         } else if (scanner.name() == "sst") {
             // A hint only, bounded by what the document could possibly hold.
             if (const auto count = scanner.attribute("uniqueCount"))
@@ -395,17 +441,18 @@ std::vector<QString> parse_shared_strings(ZipMemberStream& xml, std::size_t budg
                     strings.reserve(std::min(*n, 1 << 20));
         }
     }
-    return strings;
 }
 
 SharedStringTable::SharedStringTable(std::vector<QString> strings)
     : strings_(std::move(strings))
     , ready_(true) {}
 
-SharedStringTable::SharedStringTable(std::function<std::vector<QString>()> load) {
+SharedStringTable::SharedStringTable(std::function<void(std::vector<QString>&)> load,
+                                     std::stop_token stop)
+    : stop_(std::move(stop)) {
     auto run = [this, load = std::move(load)] {
         try {
-            strings_ = load();
+            load(strings_);
         } catch (...) {
             failure_ = std::current_exception();
         }
@@ -421,6 +468,8 @@ SharedStringTable::SharedStringTable(std::function<std::vector<QString>()> load)
 SharedStringTable::~SharedStringTable() {
     if (thread_.joinable())
         thread_.join();
+    if (stop_.stop_requested())
+        destroy_apart(std::move(strings_));
 }
 
 const std::vector<QString>& SharedStringTable::wait() {
@@ -435,7 +484,7 @@ void parse_worksheet(ZipMemberStream& xml, SharedStringTable& shared_strings, in
                      const RowVisitor& visit, const RowsHint& rows_hint,
                      bool read_ahead_after_table) {
     XmlScanner scanner(xml);
-    WorksheetParser(scanner, shared_strings, column_count, visit, rows_hint,
+    WorksheetParser(scanner, xml.stop_token(), shared_strings, column_count, visit, rows_hint,
                     read_ahead_after_table ? &xml : nullptr)
         .run();
 }

@@ -96,33 +96,38 @@ struct XmlSizes {
     bool read_ahead_after_table() const { return cores == 2; }
 };
 
-std::vector<QString> read_shared_strings(const ZipArchive& archive, const WorkbookParts& parts,
-                                         std::size_t member_limit) {
+void read_shared_strings(const ZipArchive& archive, const WorkbookParts& parts,
+                         const ReadLimits& limits, const std::stop_token& stop,
+                         std::vector<QString>& strings) {
     if (parts.shared_strings.empty())
-        return {};
-    ZipMemberStream xml = archive.open(parts.shared_strings, member_limit);
-    return parse_shared_strings(xml, shared_string_budget(member_limit));
+        return;
+    ZipMemberStream xml = archive.open(parts.shared_strings, limits.member, stop);
+    parse_shared_strings(xml, limits.shared_strings, strings);
 }
 
 } // namespace
 
 void visit_sheet_rows(const QString& path, const QString& sheet_name, int column_count,
-                      const RowVisitor& visit, const RowsHint& rows_hint,
-                      std::size_t member_limit) {
-    const ZipArchive archive(path);
-    const WorkbookParts parts = locate_workbook_parts(archive, member_limit);
+                      const RowVisitor& visit, const ReadOptions& options) {
+    const std::stop_token& stop = options.stop;
+    const ZipArchive archive(path, stop);
+    const ReadLimits limits = options.limits.value_or(ReadLimits::for_file(archive.file_size()));
+    const WorkbookParts parts = locate_workbook_parts(archive, limits.member, sheet_name, stop);
     const SheetEntry& sheet = find_sheet(parts, sheet_name);
     const int columns = std::max(column_count, 0);
     const XmlSizes sizes(archive, parts, sheet);
     RowsHint bounded_hint;
-    if (rows_hint)
+    if (options.rows_hint)
         bounded_hint = [&](std::size_t rows) {
-            rows_hint(std::min(rows, std::min(sizes.worksheet, member_limit) / min_row_bytes));
+            options.rows_hint(
+                std::min(rows, std::min(sizes.worksheet, limits.member) / min_row_bytes));
         };
     if (!sizes.threaded()) {
         // Table first, then the worksheet, on this thread: the table's failure comes first.
-        SharedStringTable shared_strings(read_shared_strings(archive, parts, member_limit));
-        ZipMemberStream xml = archive.open(sheet.part, member_limit);
+        std::vector<QString> strings;
+        read_shared_strings(archive, parts, limits, stop, strings);
+        SharedStringTable shared_strings(std::move(strings));
+        ZipMemberStream xml = archive.open(sheet.part, limits.member, stop);
         parse_worksheet(xml, shared_strings, columns, visit, bounded_hint);
         return;
     }
@@ -133,13 +138,15 @@ void visit_sheet_rows(const QString& path, const QString& sheet_name, int column
     if (parts.shared_strings.empty()) {
         shared_strings.emplace();
     } else {
-        shared_strings.emplace([path, &parts, member_limit] {
-            const ZipArchive own(path);
-            return read_shared_strings(own, parts, member_limit);
-        });
+        shared_strings.emplace(
+            [path, &parts, limits, stop](std::vector<QString>& strings) {
+                const ZipArchive own(path, stop);
+                read_shared_strings(own, parts, limits, stop, strings);
+            },
+            stop);
     }
     try {
-        ZipMemberStream xml = archive.open(sheet.part, member_limit);
+        ZipMemberStream xml = archive.open(sheet.part, limits.member, stop);
         const bool at_once = sizes.read_ahead();
         if (at_once)
             xml.start_read_ahead();

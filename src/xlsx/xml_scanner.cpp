@@ -112,7 +112,21 @@ void XmlScanner::fail_with(const char* why, std::string_view arg) const {
 }
 
 void XmlScanner::fail_too_deep() const {
-    fail(QStringLiteral("elements nested more than %1 deep").arg(max_xml_depth));
+    fail_too_large("nesting of elements", QString::number(max_xml_depth));
+}
+
+void XmlScanner::fail_too_large(const char* what, const QString& limit,
+                                std::string_view arg) const {
+    QString text = QString::fromLatin1(what);
+    if (text.contains(QLatin1String("%1")))
+        text = text.arg(QLatin1String(arg));
+    fail_too_large_at(offset(), text, limit);
+}
+
+void XmlScanner::fail_too_large_at(std::size_t offset, const QString& what,
+                                   const QString& limit) const {
+    xlsx::fail_too_large(QStringLiteral("%1 in '%2' at byte %3").arg(what, part_).arg(offset),
+                         limit);
 }
 
 void XmlScanner::fail_at(std::size_t offset, const QString& why) const {
@@ -161,8 +175,7 @@ void XmlScanner::refill(std::size_t token_start) {
     const std::size_t kept = end_ - token_start;
     if (token_start == 0 && end_ == room_) { // one token longer than the window
         if (room_ >= max_xml_token)
-            fail(QStringLiteral("a tag, text or run of comments longer than %1 MiB")
-                     .arg(max_xml_token >> 20));
+            fail_too_large("a tag, text or run of comments", byte_limit_text(max_xml_token));
         const std::size_t room = std::min(room_ * 2, max_xml_token);
         auto grown = std::make_unique_for_overwrite<char[]>(room + 1);
         std::memcpy(grown.get(), window_.get(), end_);
@@ -389,25 +402,43 @@ XmlScanner::Token XmlScanner::end_tag() {
     return Token::EndElement;
 }
 
+std::optional<std::string> XmlScanner::attribute_text(std::string_view local_name) const {
+    const std::optional<std::string_view> raw = attribute(local_name);
+    if (!raw)
+        return std::nullopt;
+    std::string out;
+    append_decoded(*raw, out, true);
+    return out;
+}
+
 void XmlScanner::append_text(std::string& out) const {
-    if (text_is_cdata_ || std::none_of(text_.begin(), text_.end(), [](char c) {
-            return c == '&' || c == '\r';
-        })) { // the common case
+    if (text_is_cdata_)
         out.append(text_);
+    else
+        append_decoded(text_, out, false);
+}
+
+void XmlScanner::append_decoded(std::string_view raw, std::string& out, bool in_attribute) const {
+    if (std::none_of(raw.begin(), raw.end(), [in_attribute](char c) {
+            return c == '&' || c == '\r' || (in_attribute && (c == '\n' || c == '\t'));
+        })) { // the common case
+        out.append(raw);
         return;
     }
-    for (std::size_t i = 0; i < text_.size(); ++i) {
-        const char c = text_[i];
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
         if (c == '\r') {
-            // XML reads CR LF and a lone CR as LF.
-            out += '\n';
-            if (i + 1 < text_.size() && text_[i + 1] == '\n')
+            // XML reads CR LF and a lone CR as LF, and white space in an attribute as a space.
+            out += in_attribute ? ' ' : '\n';
+            if (i + 1 < raw.size() && raw[i + 1] == '\n')
                 ++i;
+        } else if (in_attribute && (c == '\n' || c == '\t')) {
+            out += ' ';
         } else if (c == '&') {
-            const std::size_t semicolon = text_.find(';', i);
+            const std::size_t semicolon = raw.find(';', i);
             const auto value = semicolon == std::string_view::npos
                                    ? std::nullopt
-                                   : reference_value(text_.substr(i + 1, semicolon - i - 1));
+                                   : reference_value(raw.substr(i + 1, semicolon - i - 1));
             if (!value)
                 fail_with("'&' that starts no known reference");
             append_utf8(out, *value);

@@ -48,6 +48,9 @@ public:
                 return a.value;
         return std::nullopt;
     }
+    // An attribute's value as the document means it: references replaced, white space
+    // normalised. Throws WorkbookError for a bad reference.
+    std::optional<std::string> attribute_text(std::string_view local_name) const;
     // Appends the current text token with references replaced and line ends normalised.
     void append_text(std::string& out) const;
     // After a start element: appends all text inside it and moves past its end element.
@@ -72,6 +75,12 @@ public:
     // them. `arg`, if given, fills %1 byte by byte, as the attribute value it quotes is.
     [[noreturn, gnu::cold, gnu::noinline]] void fail_with(const char* why,
                                                           std::string_view arg = {}) const;
+    // The refusal of what goes beyond a limit: "too large: <what> in '<part>' at byte <n>,
+    // limit <limit>"; `arg` fills %1 in `what` as in fail_with.
+    [[noreturn, gnu::cold, gnu::noinline]] void
+    fail_too_large(const char* what, const QString& limit, std::string_view arg = {}) const;
+    [[noreturn, gnu::cold]] void fail_too_large_at(std::size_t offset, const QString& what,
+                                                   const QString& limit) const;
 
 private:
     struct Attribute {
@@ -89,6 +98,9 @@ private:
     // A tag or attribute name; `local` is set to the part after the namespace prefix.
     std::string_view tag_name(std::string_view& local);
     bool read_plain_text(std::string& out);
+    // Appends `raw` with references replaced, line ends normalised and, in an attribute's
+    // value, white space made spaces.
+    void append_decoded(std::string_view raw, std::string& out, bool in_attribute) const;
     void push_open(std::string_view qualified);
     void pop_open() { --depth_; }
     // Where the name of the element at `depth` (1 the root) begins in open_names_.

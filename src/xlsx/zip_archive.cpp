@@ -2,6 +2,7 @@
 
 #include "xlsx/reader_thread.h"
 #include "xlsx/workbook_error.h"
+#include "xlsx/zip_open.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,15 +40,18 @@ QString member_name(std::string_view member) {
     return QString::fromUtf8(member.data(), static_cast<qsizetype>(member.size()));
 }
 
-QString too_large(std::string_view member, std::size_t limit) {
-    return QStringLiteral("zip member '%1' inflates to more than %2 MiB; refused as a zip bomb")
-        .arg(member_name(member))
-        .arg(limit >> 20);
+// A member larger than its limit is taken for a zip bomb.
+[[noreturn]] void fail_member_too_large(std::string_view member, std::size_t limit) {
+    fail_too_large(QStringLiteral("zip member '%1' inflated").arg(member_name(member)),
+                   byte_limit_text(limit));
 }
+
+// The most one call of zip_fread inflates, so that a stop request is looked at in between.
+constexpr std::size_t read_piece_size = std::size_t{1} << 20;
 
 } // namespace
 
-ZipArchive::ZipArchive(const QString& path) {
+ZipArchive::ZipArchive(const QString& path, const std::stop_token& stop) {
     const QFileInfo info(path);
     if (!info.exists())
         throw WorkbookError(QStringLiteral("file not found"));
@@ -55,8 +59,9 @@ ZipArchive::ZipArchive(const QString& path) {
         throw WorkbookError(QStringLiteral("not a regular file"));
     if (info.size() == 0)
         throw WorkbookError(QStringLiteral("file is empty"));
+    file_size_ = static_cast<std::uint64_t>(info.size());
     int code = 0;
-    archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    archive_ = open_zip(QFile::encodeName(path), file_size_, stop, code);
     if (!archive_)
         throw WorkbookError(open_error_text(code));
 }
@@ -66,14 +71,20 @@ ZipArchive::~ZipArchive() {
         zip_discard(archive_);
 }
 
-bool ZipArchive::contains(std::string_view member) const {
+// The name as written first: libzip finds it in its hash table, where a match without regard
+// to case compares every member's name (tens of milliseconds for a workbook of 100,000 sheets).
+std::int64_t ZipArchive::locate(std::string_view member) const {
     const std::string name(member);
-    return zip_name_locate(archive_, name.c_str(), ZIP_FL_NOCASE) >= 0;
+    const zip_int64_t exact = zip_name_locate(archive_, name.c_str(), 0);
+    return exact >= 0 ? exact : zip_name_locate(archive_, name.c_str(), ZIP_FL_NOCASE);
+}
+
+bool ZipArchive::contains(std::string_view member) const {
+    return locate(member) >= 0;
 }
 
 std::optional<std::size_t> ZipArchive::declared_size(std::string_view member) const {
-    const std::string name(member);
-    const zip_int64_t index = zip_name_locate(archive_, name.c_str(), ZIP_FL_NOCASE);
+    const zip_int64_t index = locate(member);
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (index < 0 || zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
@@ -82,9 +93,10 @@ std::optional<std::size_t> ZipArchive::declared_size(std::string_view member) co
     return static_cast<std::size_t>(stat.size);
 }
 
-ZipMemberStream ZipArchive::open(std::string_view member, std::size_t limit) const {
+ZipMemberStream ZipArchive::open(std::string_view member, std::size_t limit,
+                                 std::stop_token stop) const {
     const std::string name(member);
-    const zip_int64_t index = zip_name_locate(archive_, name.c_str(), ZIP_FL_NOCASE);
+    const zip_int64_t index = locate(member);
     if (index < 0)
         throw WorkbookError(QStringLiteral("zip member '%1' is missing").arg(member_name(member)));
     zip_stat_t stat;
@@ -93,16 +105,17 @@ ZipMemberStream ZipArchive::open(std::string_view member, std::size_t limit) con
         throw WorkbookError(QStringLiteral("cannot read zip member '%1': %2")
                                 .arg(member_name(member), zip_strerror(archive_)));
     if ((stat.valid & ZIP_STAT_SIZE) && stat.size > limit)
-        throw WorkbookError(too_large(member, limit));
+        fail_member_too_large(member, limit);
     zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
     if (!file)
         throw WorkbookError(QStringLiteral("cannot open zip member '%1': %2")
                                 .arg(member_name(member), zip_strerror(archive_)));
-    return ZipMemberStream(file, name, limit);
+    return ZipMemberStream(file, name, limit, std::move(stop));
 }
 
-std::string ZipArchive::read(std::string_view member, std::size_t limit) const {
-    ZipMemberStream stream = open(member, limit);
+std::string ZipArchive::read(std::string_view member, std::size_t limit,
+                             std::stop_token stop) const {
+    ZipMemberStream stream = open(member, limit, std::move(stop));
     std::string bytes;
     std::size_t used = 0;
     for (;;) {
@@ -155,10 +168,12 @@ struct ZipMemberStream::ReadAhead {
     }
 };
 
-ZipMemberStream::ZipMemberStream(zip_file* file, std::string member, std::size_t limit)
+ZipMemberStream::ZipMemberStream(zip_file* file, std::string member, std::size_t limit,
+                                 std::stop_token stop)
     : file_(file)
     , member_(std::move(member))
-    , limit_(limit) {}
+    , limit_(limit)
+    , stop_(std::move(stop)) {}
 
 ZipMemberStream::~ZipMemberStream() {
     if (ahead_) {
@@ -298,6 +313,19 @@ std::size_t ZipMemberStream::read_ahead(char* out, std::size_t size) {
 }
 
 std::size_t ZipMemberStream::read(char* out, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const std::size_t n = read_piece(out + got, std::min(size - got, read_piece_size));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+// read() of at most read_piece_size bytes.
+std::size_t ZipMemberStream::read_piece(char* out, std::size_t size) {
+    throw_if_stopped(stop_);
     // One byte beyond the limit is enough to tell a bomb from a member just at it.
     size = std::min(size, limit_ + 1 - total_);
     std::size_t got = 0;
@@ -312,7 +340,7 @@ std::size_t ZipMemberStream::read(char* out, std::size_t size) {
     }
     total_ += got;
     if (total_ > limit_)
-        throw WorkbookError(too_large(member_, limit_));
+        fail_member_too_large(member_, limit_);
     return got;
 }
 

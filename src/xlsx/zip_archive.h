@@ -2,8 +2,10 @@
 // Read access to the members of a zip file (the container of a workbook).
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -12,23 +14,28 @@ struct zip_file;
 
 namespace tolvar::xlsx {
 
-// No workbook part comes near this; a member claiming or inflating to more is taken
-// for a zip bomb and refused before it can exhaust the station's memory.
+// What a member of a small workbook may inflate to (read_limits.h); a member claiming or
+// inflating to more than its limit is taken for a zip bomb and refused.
 inline constexpr std::size_t default_member_limit = std::size_t{256} << 20;
 
 // The inflated bytes of one member, read piece by piece; a large worksheet never has
 // to be held in memory whole.
 class ZipMemberStream {
 public:
-    ZipMemberStream(zip_file* file, std::string member, std::size_t limit);
+    // A stop request makes read() throw WorkbookError.
+    ZipMemberStream(zip_file* file, std::string member, std::size_t limit,
+                    std::stop_token stop = {});
     ~ZipMemberStream();
     ZipMemberStream(const ZipMemberStream&) = delete;
     ZipMemberStream& operator=(const ZipMemberStream&) = delete;
 
     // Up to `size` bytes into `out`; fewer only at the end, 0 there. Throws WorkbookError
-    // when the member is damaged or inflates beyond the limit.
+    // when the member is damaged or inflates beyond the limit, or once a stop is requested
+    // (looked at every megabyte).
     std::size_t read(char* out, std::size_t size);
     const std::string& member() const { return member_; }
+    // The read's stop token, for the loops that work through what was read.
+    const std::stop_token& stop_token() const { return stop_; }
 
     // Inflates ahead on a thread of its own into a few buffers, while the caller works
     // through what read() gave; also once part of the member has been read. From then
@@ -38,6 +45,7 @@ public:
 
 private:
     struct ReadAhead;
+    std::size_t read_piece(char* out, std::size_t size);
     std::size_t read_ahead(char* out, std::size_t size);
     bool next_piece();
     void inflate_ahead();
@@ -46,17 +54,22 @@ private:
     zip_file* file_;
     std::string member_;
     std::size_t limit_;
+    std::stop_token stop_;
     std::size_t total_ = 0;
     std::unique_ptr<ReadAhead> ahead_;
 };
 
 class ZipArchive {
 public:
-    // Throws WorkbookError when the file is missing, unreadable or not a zip archive.
-    explicit ZipArchive(const QString& path);
+    // Throws WorkbookError when the file is missing, unreadable or not a zip archive, or
+    // once `stop` is requested.
+    explicit ZipArchive(const QString& path, const std::stop_token& stop = {});
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
+
+    // The size of the file in bytes.
+    std::uint64_t file_size() const { return file_size_; }
 
     // Member names are matched without regard to case, as the package format asks.
     bool contains(std::string_view member) const;
@@ -68,14 +81,20 @@ public:
 
     // The inflated bytes of `member`; throws WorkbookError when it is missing, damaged,
     // or larger than `limit` (declared or actual size).
-    std::string read(std::string_view member, std::size_t limit = default_member_limit) const;
+    std::string read(std::string_view member, std::size_t limit = default_member_limit,
+                     std::stop_token stop = {}) const;
 
     // Opens `member` for reading in pieces; the declared size is checked against `limit`
     // here, the actual size while reading.
-    ZipMemberStream open(std::string_view member, std::size_t limit = default_member_limit) const;
+    ZipMemberStream open(std::string_view member, std::size_t limit = default_member_limit,
+                         std::stop_token stop = {}) const;
 
 private:
+    // The index of `member`, or -1.
+    std::int64_t locate(std::string_view member) const;
+
     zip* archive_ = nullptr;
+    std::uint64_t file_size_ = 0;
 };
 
 } // namespace tolvar::xlsx

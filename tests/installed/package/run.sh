@@ -34,7 +34,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
   || fail "Description: $(field Description)"
 depends=$(field Depends)
 # dpkg-shlibdeps found the libraries; the QML modules and fonts are declared.
-for package in libqt6core6 libqt6quick6 libzip4 libpugixml1v5 libc6 libstdc++6 \
+for package in libqt6core6 libqt6quick6 libzip4 libc6 libstdc++6 \
   qml6-module-qtquick-controls qml6-module-qtquick-dialogs fonts-noto-cjk \
   fonts-materialdesignicons-webfont; do
   [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"

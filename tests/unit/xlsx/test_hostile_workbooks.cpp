@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/resource.h>
@@ -178,6 +179,7 @@ private slots:
 void HostileWorkbookTest::refused_within_memory_ceiling_data() {
     QTest::addColumn<Repeated>("sheet");
     QTest::addColumn<Repeated>("strings");
+    // The refusal names the limit: "too large: <what> in <part> at byte <n>, limit <limit>".
     QTest::addColumn<QString>("cause");
 
     const std::string ns = std::string("<worksheet xmlns=\"") + main_ns + "\">";
@@ -186,25 +188,28 @@ void HostileWorkbookTest::refused_within_memory_ceiling_data() {
     const Repeated empty_items{"<sst xmlns=\"" + std::string(main_ns) + "\">", "<si/>", "</sst>"};
     const Repeated no_strings{};
 
-    QTest::newRow("empty shared strings")
-        << plain_sheet << empty_items << "shared strings beyond the 128 MiB the reader allows";
+    // 128 MiB, or more for a workbook of more than 2 MiB (src/xlsx/read_limits.h).
+    const QString table = "too large: the shared strings in 'xl/sharedStrings.xml' at byte \\d+, "
+                          "limit \\d+ MiB$";
+    const QString token = "too large: a tag, text or run of comments in 'xl/%1.xml' at byte "
+                          "\\d+, limit 8 MiB$";
+    QTest::newRow("empty shared strings") << plain_sheet << empty_items << table;
     QTest::newRow("elements nested deep")
-        << deep_sheet << no_strings << "elements nested more than 64 deep";
+        << deep_sheet << no_strings
+        << "too large: nesting of elements in 'xl/worksheets/sheet1.xml' at byte \\d+, limit 64$";
     // The table is read first: its failure is the one reported.
-    QTest::newRow("both") << deep_sheet << empty_items
-                          << "shared strings beyond the 128 MiB the reader allows";
-    QTest::newRow("one long comment")
-        << Repeated{ns + "<!--", "-",
-                    "-->"
-                    "<sheetData/></worksheet>"}
-        << no_strings << "a tag, text or run of comments longer than 8 MiB";
+    QTest::newRow("both") << deep_sheet << empty_items << table;
+    QTest::newRow("one long comment") << Repeated{ns + "<!--", "-",
+                                                  "-->"
+                                                  "<sheetData/></worksheet>"}
+                                      << no_strings << token.arg("worksheets/sheet1");
     QTest::newRow("one long string")
         << plain_sheet
         << Repeated{"<sst xmlns=\"" + std::string(main_ns) + "\"><si><t>", "x", "</t></si></sst>"}
-        << "a tag, text or run of comments longer than 8 MiB";
+        << token.arg("sharedStrings");
     QTest::newRow("one long text outside any element")
         << Repeated{"", " ", ns + "<sheetData/></worksheet>"} << no_strings
-        << "a tag, text or run of comments longer than 8 MiB";
+        << token.arg("worksheets/sheet1");
 }
 
 void HostileWorkbookTest::refused_within_memory_ceiling() {
@@ -226,7 +231,7 @@ void HostileWorkbookTest::refused_within_memory_ceiling() {
     const QStringList lines =
         QString::fromLocal8Bit(child.readAllStandardOutput()).split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 3);
-    QVERIFY2(lines[0].contains(cause), qPrintable(lines[0]));
+    QVERIFY2(lines[0].contains(QRegularExpression(cause)), qPrintable(lines[0]));
     QVERIFY2(lines[0].contains(path), qPrintable(lines[0]));
     const long peak_kib = lines[1].toLong();
     qInfo("peak resident size %ld KiB, workbook of %lld bytes", peak_kib, QFileInfo(path).size());

@@ -183,7 +183,7 @@ void XlsxReaderTest::catalogue_failure_data() {
         << "large_bad_index.xlsx"
         << "shared string index '99999' is out of range";
     QTest::newRow("zip bomb") << "zip_bomb.xlsx"
-                              << "refused as a zip bomb";
+                              << "too large: zip member 'xl/strings.xml' inflated, limit 256 MiB";
 }
 
 void XlsxReaderTest::catalogue_failure() {
