@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 2000; ++i) {
         room.state_applied(RunState::running, 0, 0);
         clock.start();
-        room.state_applied(i % 9 == 0 ? RunState::ng : RunState::ok, i % 9 == 0 ? 0 : 1, i % 9 == 0 ? 1 : 0);
+        room.state_applied(i % 9 == 0 ? RunState::ng : RunState::ok, i % 9 == 0 ? 0 : 1,
+                           i % 9 == 0 ? 1 : 0);
         verdicts.push_back(double(clock.nsecsElapsed()) / 1e6);
         ++green_runs;
     }

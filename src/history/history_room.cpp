@@ -27,8 +27,8 @@ HistoryRoom::HistoryRoom(Tolvar* app, Sources sources, QObject* parent)
 HistoryRoom::~HistoryRoom() = default;
 
 RunRecorder::Moment HistoryRoom::moment(RunState state, int ok_bit, int ng_bit) const {
-    return {state,  sources_.program(), sources_.passed(), QDateTime::currentDateTimeUtc(),
-            ok_bit, ng_bit};
+    return {state, sources_.program(), sources_.passed(), QDateTime::currentDateTimeUtc(), ok_bit,
+            ng_bit};
 }
 
 void HistoryRoom::state_applied(RunState state, int ok_bit, int ng_bit) {

@@ -233,8 +233,7 @@ QList<RunRecord> HistoryStore::runs_since(const std::optional<QDateTime>& since)
         return runs;
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.setForwardOnly(true);
-    q.prepare(select_columns() +
-              QStringLiteral("WHERE started_at >= ? ORDER BY started_at, id"));
+    q.prepare(select_columns() + QStringLiteral("WHERE started_at >= ? ORDER BY started_at, id"));
     q.addBindValue(since ? since->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min());
     if (!q.exec())
         fail(q.lastError().text());
@@ -253,8 +252,9 @@ QList<HourOfRuns> HistoryStore::hours_of(QDate day) {
     // local time zone, so a day on which daylight saving time changes is counted right.
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT COUNT(*), TOTAL(result = 'OK'), TOTAL(result = 'NG'),"
-                             " TOTAL(duration_ms) FROM runs WHERE started_at >= ? AND started_at < ?"));
+    q.prepare(
+        QStringLiteral("SELECT COUNT(*), TOTAL(result = 'OK'), TOTAL(result = 'NG'),"
+                       " TOTAL(duration_ms) FROM runs WHERE started_at >= ? AND started_at < ?"));
     for (int h = 0; h < 24; ++h) {
         const QDateTime from(day, QTime(h, 0));
         const QDateTime to =

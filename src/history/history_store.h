@@ -18,7 +18,7 @@ namespace tolvar {
 struct HourOfRuns {
     int hour = 0; // 0 .. 23, local time
     int ok = 0;
-    int ng = 0; // runs without a verdict ("interrupted") count as neither
+    int ng = 0;               // runs without a verdict ("interrupted") count as neither
     qint64 mean_cycle_ms = 0; // 0 without runs
 };
 

@@ -89,7 +89,8 @@ CallSettings call_settings_of(const PlcConfig& config) {
     s.call_btn = required_setting(config, QStringLiteral("call_btn"));
     // The machine's reset button is part of a complete PLC setup even though no call
     // presses it; a setup without it is treated as incomplete.
-    check_bit_setting(QStringLiteral("rst_btn"), required_setting(config, QStringLiteral("rst_btn")));
+    check_bit_setting(QStringLiteral("rst_btn"),
+                      required_setting(config, QStringLiteral("rst_btn")));
     s.servo_on = required_setting(config, QStringLiteral("servo_on"));
     check_bit_setting(QStringLiteral("manual_mode"), s.manual_mode);
     check_bit_setting(QStringLiteral("call_btn"), s.call_btn);
@@ -119,8 +120,8 @@ void enable_auto_mode(McClient& client, const CallSettings& s, BitReleases& rest
 }
 
 // Manual mode, the program word and the call pulse: the machine takes the program.
-void select_program(McClient& client, const CallSettings& s, int program_number,
-                    BitReleases& rest, std::stop_token stop) {
+void select_program(McClient& client, const CallSettings& s, int program_number, BitReleases& rest,
+                    std::stop_token stop) {
     rest.take_from_rest(QStringLiteral("manual_mode"), s.manual_mode, true,
                         [&] { write_bit(client, s.endpoint, s.manual_mode_device, false, stop); });
     diag(QStringLiteral("Đặt %1 = 0 (Manual mode) thành công!").arg(s.manual_mode));
@@ -206,9 +207,7 @@ void run_job(const PlcConfig& config, std::stop_token stop, const SequenceGate& 
         const PlcLink::Hold hold = take_for_sequence(link_of(endpoint), stop, gate);
         // Each write is guarded as plc_write guards it, on its own connection; the link
         // stays held in between, so that nothing delays the release.
-        guarded([&] {
-            write_bit_alone(endpoint, sw, true, stop, &rest, QStringLiteral("sw"));
-        });
+        guarded([&] { write_bit_alone(endpoint, sw, true, stop, &rest, QStringLiteral("sw")); });
         wait_or_throw(stop, 1s);
         guarded([&] { write_bit_alone(endpoint, sw, false, stop); });
         rest.disarm(sw);

@@ -65,8 +65,9 @@ std::optional<PlcLink::Clock::time_point> PlcLink::last_answer() const {
 void PlcLink::set_pending(const PendingRelease& release) {
     {
         std::lock_guard lock(mutex_);
-        auto same = std::find_if(pending_.begin(), pending_.end(),
-                                 [&](const PendingRelease& p) { return p.device == release.device; });
+        auto same = std::find_if(pending_.begin(), pending_.end(), [&](const PendingRelease& p) {
+            return p.device == release.device;
+        });
         if (same != pending_.end())
             *same = release;
         else
@@ -78,8 +79,8 @@ void PlcLink::set_pending(const PendingRelease& release) {
 void PlcLink::clear_pending(const QString& device) {
     {
         std::lock_guard lock(mutex_);
-        const auto removed = std::erase_if(
-            pending_, [&](const PendingRelease& p) { return p.device == device; });
+        const auto removed =
+            std::erase_if(pending_, [&](const PendingRelease& p) { return p.device == device; });
         if (removed == 0)
             return;
     }

@@ -31,7 +31,8 @@ void StationApplication::take_crash_path(const std::exception* e) {
     exit(0);
     // Before the event loop runs (a layout that fails while the window is made) exit() has
     // no loop to end: the loop ends as soon as it starts.
-    QMetaObject::invokeMethod(this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void take_crash_path(const std::exception* e) noexcept {

@@ -254,10 +254,10 @@ void Tolvar::generate_screen(const QString& screen_name) {
 void Tolvar::layout_failed(const QString& what) {
     for_view([&] {
         const QString why = latest_layout_warnings();
-        throw std::runtime_error(QStringLiteral("The layout %1 could not be made: %2")
-                                     .arg(what, why.isEmpty() ? QStringLiteral("no reason given")
-                                                              : why)
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("The layout %1 could not be made: %2")
+                .arg(what, why.isEmpty() ? QStringLiteral("no reason given") : why)
+                .toStdString());
     });
 }
 

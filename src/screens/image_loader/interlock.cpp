@@ -44,8 +44,7 @@ QString text(const char* key, const QString& language) {
 
 } // namespace
 
-Refusal refusal(Command command, const MachineView& view, std::optional<int> wanted,
-                Asked asked) {
+Refusal refusal(Command command, const MachineView& view, std::optional<int> wanted, Asked asked) {
     switch (command) {
     case Command::start:
         return start_rule(view, asked);

@@ -20,13 +20,13 @@ struct MachineView {
     bool operator_screen_shown = true;
     bool overlay_open = false; // a dialog, menu, chooser or the history view over the screen
     bool popup_open = false;
-    bool link_up = false; // the last poll read the status and no answer is overdue
-    QTime link_lost_at;   // when the PLC last answered, while the link is down
-    std::optional<int> plc_program;    // the last good poll's, or the one this station called
-    std::optional<int> screen_program; // the program whose setup image is shown
-    QString entry_text;                // what the program entry holds now
-    std::optional<int> entry_program;  // that text as a program number
-    bool machine_running = false;      // the last good poll said running (1 or 3)
+    bool link_up = false;               // the last poll read the status and no answer is overdue
+    QTime link_lost_at;                 // when the PLC last answered, while the link is down
+    std::optional<int> plc_program;     // the last good poll's, or the one this station called
+    std::optional<int> screen_program;  // the program whose setup image is shown
+    QString entry_text;                 // what the program entry holds now
+    std::optional<int> entry_program;   // that text as a program number
+    bool machine_running = false;       // the last good poll said running (1 or 3)
     std::optional<int> running_program; // the program of that run, as far as known
     bool start_under_way = false;       // from a start request until its run is seen
     QString language;                   // of the operator's texts

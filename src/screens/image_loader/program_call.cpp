@@ -29,8 +29,8 @@ void wait_until(std::stop_token stop, std::chrono::steady_clock::time_point when
 
 } // namespace
 
-ProgramCall::ProgramCall(Tolvar* app, RunMonitor* monitor, PopupSlot* popups,
-                         Interlock& interlock, Say say, QObject* parent)
+ProgramCall::ProgramCall(Tolvar* app, RunMonitor* monitor, PopupSlot* popups, Interlock& interlock,
+                         Say say, QObject* parent)
     : QObject(parent)
     , app_(app)
     , monitor_(monitor)
@@ -53,8 +53,7 @@ ProgramCall::~ProgramCall() {
         watched_->remove_listener(listener_);
 }
 
-QString ProgramCall::refused(Command command, std::optional<int> program, Asked asked,
-                             bool popup) {
+QString ProgramCall::refused(Command command, std::optional<int> program, Asked asked, bool popup) {
     const MachineView view = interlock_.view();
     const Refusal why = refusal(command, view, program, asked);
     if (why == Refusal::none)

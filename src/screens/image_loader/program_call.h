@@ -34,8 +34,8 @@ public:
     // free, else in the message line. Any thread.
     using Say = std::function<void(const QString& message, bool popup)>;
 
-    ProgramCall(Tolvar* app, RunMonitor* monitor, PopupSlot* popups, Interlock& interlock,
-                Say say, QObject* parent = nullptr);
+    ProgramCall(Tolvar* app, RunMonitor* monitor, PopupSlot* popups, Interlock& interlock, Say say,
+                QObject* parent = nullptr);
     ~ProgramCall() override;
 
     // UI thread: each queues its command behind the ones asked for before.
@@ -70,7 +70,7 @@ private:
     Interlock& interlock_;
     Say say_;
     PlcSequence sequence_;
-    QTimer hold_; // UI thread: the 5 s of "already_called"
+    QTimer hold_;                // UI thread: the 5 s of "already_called"
     PlcLink* watched_ = nullptr; // the sequence's task only
     int listener_ = 0;
 };

@@ -170,8 +170,8 @@ void RunMonitor::feed_row(RunState state_in_force, const StatusSnapshot& s) {
 // Polls failed while a run was in force.
 void RunMonitor::link_lost_in_run() {
     if (load_state_.load() == RunState::running && !lost_in_run_)
-        lost_in_run_ = link_status_->lost_at().isValid() ? link_status_->lost_at()
-                                                          : QTime::currentTime();
+        lost_in_run_ =
+            link_status_->lost_at().isValid() ? link_status_->lost_at() : QTime::currentTime();
 }
 
 // The first result after the link is back: a run still going is followed as before; one

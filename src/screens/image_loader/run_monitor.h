@@ -3,8 +3,8 @@
 // reads the status snapshot off the UI thread; on the UI thread it takes over the PLC's
 // program when the screen has none, chooses the run-button state and look, feeds the
 // checkpoint row and asks for the celebration when a run has ended good.
-#include "plc/plc_settings.h"
 #include "plc/plc_link.h"
+#include "plc/plc_settings.h"
 #include "screens/image_loader/interlock.h"
 #include "screens/image_loader/plc_link_status.h"
 #include "screens/image_loader/run_state.h"
@@ -50,8 +50,7 @@ public:
         std::function<void(RunState, ResultBits)> state_applied; // a state came into force
         // The run of `program` ended while the PLC did not answer (lost at `lost_at`): its
         // verdict is unknown.
-        std::function<void(std::optional<int> program, QTime lost_at, ResultBits)>
-            run_interrupted;
+        std::function<void(std::optional<int> program, QTime lost_at, ResultBits)> run_interrupted;
     };
 
     RunMonitor(Tolvar* app, PopupSlot* popups, Interlock& interlock, Hooks hooks,
@@ -125,9 +124,9 @@ private:
     QString btn_run_color_ = QStringLiteral("gray");
     QString btn_run_text_ = QStringLiteral("Waiting...");
     bool read_in_flight_ = false;
-    PlcLink* link_ = nullptr;               // the link of plc_config_, once it is known
-    std::optional<QTime> lost_in_run_;      // the link was lost while a run was in force
-    ResultBits bits_;                       // of the latest good poll
+    PlcLink* link_ = nullptr;          // the link of plc_config_, once it is known
+    std::optional<QTime> lost_in_run_; // the link was lost while a run was in force
+    ResultBits bits_;                  // of the latest good poll
 };
 
 } // namespace tolvar

@@ -25,9 +25,9 @@ QStringList full_call(int program) {
 }
 
 enum class State {
-    idle,          // 12 on the PLC and on screen, the machine not ready
-    ready,         // the same, ready
-    calling,       // a full call of 12 under way, the PLC still on 7
+    idle,    // 12 on the PLC and on screen, the machine not ready
+    ready,   // the same, ready
+    calling, // a full call of 12 under way, the PLC still on 7
     already_called,
     running,
     ok,
@@ -256,8 +256,8 @@ private slots:
              Action::scan_after_ctrl_enter, nothing},
             {"idle, Enter on the same program: enable only", State::idle, Action::enter_same,
              enable_only},
-            {"idle, Ctrl+Enter: the pulse the machine may ignore", State::idle,
-             Action::ctrl_enter, pulse},
+            {"idle, Ctrl+Enter: the pulse the machine may ignore", State::idle, Action::ctrl_enter,
+             pulse},
             {"already called, Ctrl+Enter over its message: nothing", State::already_called,
              Action::ctrl_enter, nothing},
         });

@@ -10,8 +10,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QQmlApplicationEngine>
-#include <QSignalSpy>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(TolvarPlugin)
@@ -245,8 +245,7 @@ private slots:
         QStringList expected{"toolbar_title", "btn_lines",    "setup_picture", "qr_picture",
                              "product_name",  "search_field", "hint_caption",  "image_name",
                              "btn_load",      "btn_run",      "btn_prepare",   "btn_start_run",
-                             "plc_link",
-                             "plc_program",   "message_line"};
+                             "plc_link",      "plc_program",  "message_line"};
         for (int n = 1; n <= 20; ++n)
             expected << QStringLiteral("checkpoint_%1").arg(n);
         for (const QString& name : expected) {

@@ -98,9 +98,23 @@ private slots:
         asio::io_context io;
         asio::ip::tcp::acceptor acceptor(io, {asio::ip::address_v4::loopback(), 0});
         const auto answer = [](std::uint8_t serial, std::uint16_t value) {
-            return std::vector<std::uint8_t>{0xD4, 0x00, serial, 0x00, 0x00, 0x00, 0x00, 0xFF,
-                                             0xFF, 0x03, 0x00, 0x04, 0x00, 0x00, 0x00,
-                                             std::uint8_t(value & 0xFF), std::uint8_t(value >> 8)};
+            return std::vector<std::uint8_t>{0xD4,
+                                             0x00,
+                                             serial,
+                                             0x00,
+                                             0x00,
+                                             0x00,
+                                             0x00,
+                                             0xFF,
+                                             0xFF,
+                                             0x03,
+                                             0x00,
+                                             0x04,
+                                             0x00,
+                                             0x00,
+                                             0x00,
+                                             std::uint8_t(value & 0xFF),
+                                             std::uint8_t(value >> 8)};
         };
         std::thread peer([&] {
             asio::ip::tcp::socket socket(io);

@@ -6,9 +6,9 @@
 #include "plc_simulator.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 

@@ -45,8 +45,7 @@ void fault_rows(const QStringList& writes, int first, int last) {
 // The bits of the machine at rest: auto mode, every pulse off.
 QString away_from_rest(const SimulatedPlc& plc) {
     QStringList away;
-    for (const auto& [device, rest] :
-         {std::pair{"M100", 1}, {"M101", 0}, {"M103", 0}, {"M104", 0}})
+    for (const auto& [device, rest] : {std::pair{"M100", 1}, {"M101", 0}, {"M103", 0}, {"M104", 0}})
         if (plc.sim.device(device) != rest)
             away << QString("%1=%2").arg(device).arg(plc.sim.device(device));
     return away.join(' ');
@@ -102,8 +101,8 @@ private slots:
     void servo_on_data() { fault_rows(servo_on_writes, 1, 3); }
     void servo_on() {
         QTemporaryDir dir;
-        check_put_back(
-            [&](const PlcConfig& config) { prepare(write_plc_ini(dir, config)); }, servo_on_writes);
+        check_put_back([&](const PlcConfig& config) { prepare(write_plc_ini(dir, config)); },
+                       servo_on_writes);
     }
 
     // While the PLC refuses every connection, the bit waits, listed on the link, and is put

@@ -25,9 +25,15 @@ private slots:
                     {1, 2, 3},
                     1,
                     0};
-        RunRecord b{
-            7, "Cover, \"big\"\nrev 2", "", a.started.addSecs(3600), a.started.addSecs(3600), RunResult::ng,
-            {}, 0, 1};
+        RunRecord b{7,
+                    "Cover, \"big\"\nrev 2",
+                    "",
+                    a.started.addSecs(3600),
+                    a.started.addSecs(3600),
+                    RunResult::ng,
+                    {},
+                    0,
+                    1};
         RunRecord c = a; // its end fell while the PLC did not answer
         c.result = RunResult::interrupted;
         c.checkpoints = {1};

@@ -64,8 +64,7 @@ private slots:
                         expected = Refusal::no_plc_program;
                     else if (*plc != *screen.program)
                         expected = Refusal::programs_differ;
-                    QTest::addRow("%s, %s, %s", plc_name, screen.name,
-                                  running ? "running" : "idle")
+                    QTest::addRow("%s, %s, %s", plc_name, screen.name, running ? "running" : "idle")
                         << plc << screen.program << running << expected;
                 }
             }
@@ -99,32 +98,26 @@ private slots:
         QTest::newRow("a dialog") << with([](MachineView& v) { v.overlay_open = true; })
                                   << at_request << Refusal::covered;
         QTest::newRow("a dialog opened before its moment")
-            << with([](MachineView& v) { v.overlay_open = true; }) << at_moment
-            << Refusal::covered;
-        QTest::newRow("a popup") << with([](MachineView& v) { v.popup_open = true; })
-                                 << at_request << Refusal::popup_open;
+            << with([](MachineView& v) { v.overlay_open = true; }) << at_moment << Refusal::covered;
+        QTest::newRow("a popup") << with([](MachineView& v) { v.popup_open = true; }) << at_request
+                                 << Refusal::popup_open;
         QTest::newRow("its own popup at its moment")
             << with([](MachineView& v) { v.popup_open = true; }) << at_moment << Refusal::none;
-        QTest::newRow("a second press")
-            << with([](MachineView& v) {
-                   v.start_under_way = true;
-                   v.popup_open = true;
-               })
-            << at_request << Refusal::start_under_way;
+        QTest::newRow("a second press") << with([](MachineView& v) {
+            v.start_under_way = true;
+            v.popup_open = true;
+        }) << at_request << Refusal::start_under_way;
         QTest::newRow("its own start at its moment")
-            << with([](MachineView& v) { v.start_under_way = true; }) << at_moment
-            << Refusal::none;
+            << with([](MachineView& v) { v.start_under_way = true; }) << at_moment << Refusal::none;
         QTest::newRow("offline") << with([](MachineView& v) { v.link_up = false; }) << at_request
                                  << Refusal::plc_offline;
         QTest::newRow("another panel started the machine")
             << with([](MachineView& v) { v.machine_running = true; }) << at_moment
             << Refusal::machine_running;
-        QTest::newRow("a scan changed the screen before its moment")
-            << with([](MachineView& v) {
-                   v.screen_program = 13;
-                   v.entry_program = 13;
-               })
-            << at_moment << Refusal::programs_differ;
+        QTest::newRow("a scan changed the screen before its moment") << with([](MachineView& v) {
+            v.screen_program = 13;
+            v.entry_program = 13;
+        }) << at_moment << Refusal::programs_differ;
         QTest::newRow("a scan in the entry, not yet shown")
             << with([](MachineView& v) { v.entry_program = 13; }) << at_moment
             << Refusal::entry_differs;
@@ -148,15 +141,14 @@ private slots:
         QTest::addColumn<Refusal>("prepare");
         const auto at_request = Asked::at_request;
         QTest::newRow("idle") << clear() << at_request << Refusal::none << Refusal::none;
-        QTest::newRow("running")
-            << with([](MachineView& v) { v.machine_running = true; }) << at_request
-            << Refusal::machine_running << Refusal::machine_running;
+        QTest::newRow("running") << with([](MachineView& v) { v.machine_running = true; })
+                                 << at_request << Refusal::machine_running
+                                 << Refusal::machine_running;
         QTest::newRow("start under way")
             << with([](MachineView& v) { v.start_under_way = true; }) << at_request
             << Refusal::machine_running << Refusal::machine_running;
-        QTest::newRow("other program on the PLC")
-            << with([](MachineView& v) { v.plc_program = 7; }) << at_request << Refusal::none
-            << Refusal::none;
+        QTest::newRow("other program on the PLC") << with([](MachineView& v) { v.plc_program = 7; })
+                                                  << at_request << Refusal::none << Refusal::none;
         QTest::newRow("offline: tried, the link says the rest")
             << with([](MachineView& v) { v.link_up = false; }) << at_request << Refusal::none
             << Refusal::none;
@@ -185,8 +177,9 @@ private slots:
                  QString("The machine is running program 13: nothing was sent. Enter calls 12 "
                          "once the run has ended."));
         for (const char* language : {"English", "日本語", "Tiếng Việt"})
-            QVERIFY(refusal_text(Command::start, Refusal::covered, v, 12, QString::fromUtf8(language))
-                        .size() > 10);
+            QVERIFY(
+                refusal_text(Command::start, Refusal::covered, v, 12, QString::fromUtf8(language))
+                    .size() > 10);
     }
 
     // A start is under way from its request until the machine is seen running it, or seen
