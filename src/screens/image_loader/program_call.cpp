@@ -58,7 +58,7 @@ QString ProgramCall::refused(Command command, std::optional<int> program, Asked 
     const Refusal why = refusal(command, view, program, asked);
     if (why == Refusal::none)
         return QString();
-    const QString text = refusal_text(command, why, view, program, view.language);
+    QString text = refusal_text(command, why, view, program, view.language);
     diag(QStringLiteral("PLC: nothing sent: %1").arg(text));
     say_(text, popup && why != Refusal::popup_open);
     return text;

@@ -48,9 +48,9 @@ struct MonitorFixture {
     }
 
     // Ctrl+Enter as the window hands it to the screen.
-    void press_start() { screen.app->dispatch_key(13, "", {"ctrl"}); }
+    void press_start() const { screen.app->dispatch_key(13, "", {"ctrl"}); }
     // A scanner's digits and Enter.
-    void scan(const QString& program) {
+    void scan(const QString& program) const {
         s().set_image_name(program);
         screen.app->dispatch_key(13, "", {});
     }

@@ -24,7 +24,7 @@ MachineView clear() {
     return v;
 }
 
-MachineView with(std::function<void(MachineView&)> change) {
+MachineView with(const std::function<void(MachineView&)>& change) {
     MachineView v = clear();
     change(v);
     return v;
