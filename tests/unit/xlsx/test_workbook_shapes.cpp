@@ -325,7 +325,14 @@ void WorkbookShapesTest::stop_ends_the_read() {
     QVERIFY2(running, "the read ended before the stop request");
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(returned - requested);
     qInfo("ended %lld ms after the request", static_cast<long long>(took.count()));
-    QVERIFY2(took.count() <= 100, qPrintable(QString::number(took.count())));
+    // 100 ms in the station's own build; the sanitizers' instrumented loops run several
+    // times slower, on a machine shared with the other tests.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    constexpr long long limit_ms = 400;
+#else
+    constexpr long long limit_ms = 100;
+#endif
+    QVERIFY2(took.count() <= limit_ms, qPrintable(QString::number(took.count())));
     QVERIFY(!result.records);
     QVERIFY2(result.error.contains("the read was stopped"), qPrintable(result.error));
 }
