@@ -6,7 +6,7 @@
 // (its three threads racing otherwise) gives the same records or the same failure.
 #include "fuzz_check.h"
 #include "in_memory_zip.h"
-#include "shell/product_catalogue.h"
+#include "catalogue/product_catalogue.h"
 
 #include <QFile>
 #include <QTemporaryDir>

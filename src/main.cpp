@@ -9,10 +9,10 @@
 #include "shell/instance_guard.h"
 #include "shell/log_setup.h"
 #include "shell/malloc_tuning.h"
-#include "shell/station_application.h"
-#include "shell/station_window.h"
+#include "app/station_application.h"
+#include "app/station_window.h"
 #include "shell/stop_signals.h"
-#include "shell/tolvar.h"
+#include "app/tolvar.h"
 #include "shell/ui_probe.h"
 #include "shell/version.h"
 

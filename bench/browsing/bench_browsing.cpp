@@ -19,8 +19,8 @@
 #include "common/bench_support.h"
 #include "screens/products/product_screen.h"
 #include "shell/file_locations.h"
-#include "shell/station_window.h"
-#include "shell/tolvar.h"
+#include "app/station_window.h"
+#include "app/tolvar.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
     window->show();
     app.generate_screen();
     run_for(500); // start-up timers and popups
-    app.replace_products(catalogue());
+    app.catalogue().replace(catalogue());
     app.set_current_line(QStringLiteral("P300"));
     QQuickItem* list = nullptr;
     if (!process_until([&] { return (list = find_item(window->contentItem(), "product_list")); },

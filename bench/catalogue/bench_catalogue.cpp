@@ -9,7 +9,7 @@
 //                               at 100,000); writes its workbooks on first use
 // bench_catalogue --peak PATH   (internal) loads PATH once and prints the peak memory rise
 #include "common/bench_cores.h"
-#include "shell/product_catalogue.h"
+#include "catalogue/product_catalogue.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -9,7 +9,7 @@
 // archive (an allocation or two and, unless TZ is set, mktime's look at /etc/localtime).
 //
 // bench_catalogue_shapes [--cells N[,N...]] [--rounds N]   writes its workbooks on first use
-#include "shell/product_catalogue.h"
+#include "catalogue/product_catalogue.h"
 #include "workbook_writer.h"
 
 #include <QByteArray>

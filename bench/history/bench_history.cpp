@@ -9,11 +9,11 @@
 //
 // A development layout of its own in a temporary folder (its own HOME too).
 #include "common/bench_support.h"
-#include "history/history_room.h"
+#include "screens/image_loader/history_room.h"
 #include "history/history_store.h"
 #include "screens/image_loader/image_loader_screen.h"
-#include "shell/station_window.h"
-#include "shell/tolvar.h"
+#include "app/station_window.h"
+#include "app/tolvar.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
 
     Tolvar app(nullptr);
-    app.replace_products(catalogue());
+    app.catalogue().replace(catalogue());
     int green_runs = 0;
     HistoryRoom room(&app, {[] { return std::optional<int>(100512); },
                             [&] {

@@ -11,8 +11,8 @@
 #include "common/frame_log.h"
 #include "screens/image_loader/image_loader_screen.h"
 #include "shell/file_locations.h"
-#include "shell/station_window.h"
-#include "shell/tolvar.h"
+#include "app/station_window.h"
+#include "app/tolvar.h"
 #include "widgets/zoomable_image.h"
 
 #include <QDir>

@@ -17,8 +17,8 @@
 #include "screens/image_loader/image_loader_screen.h"
 #include "shell/diagnostics.h"
 #include "shell/file_locations.h"
-#include "shell/station_window.h"
-#include "shell/tolvar.h"
+#include "app/station_window.h"
+#include "app/tolvar.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -10,8 +10,8 @@
 #include "common/bench_support.h"
 #include "screens/image_loader/image_loader_screen.h"
 #include "shell/file_locations.h"
-#include "shell/station_window.h"
-#include "shell/tolvar.h"
+#include "app/station_window.h"
+#include "app/tolvar.h"
 
 #include <QDir>
 #include <QElapsedTimer>

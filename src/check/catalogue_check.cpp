@@ -1,7 +1,7 @@
 // The workbook against the image folder: what a lookup or the product list would find.
 #include "check/station_check.h"
-#include "screens/image_loader/program_text.h"
-#include "shell/product_catalogue.h"
+#include "catalogue/program_text.h"
+#include "catalogue/product_catalogue.h"
 
 #include <QFileInfo>
 #include <QSet>

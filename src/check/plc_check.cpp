@@ -4,7 +4,7 @@
 #include "plc/device_name.h"
 #include "plc/device_operations.h"
 #include "plc/status_snapshot.h"
-#include "screens/image_loader/state_decision.h"
+#include "plc/state_decision.h"
 #include "shell/ini_file.h"
 
 #include <QFileInfo>

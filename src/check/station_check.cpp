@@ -1,6 +1,6 @@
 #include "check/station_check.h"
 
-#include "screens/image_loader/program_text.h"
+#include "catalogue/program_text.h"
 #include "shell/file_locations.h"
 #include "shell/ini_file.h"
 #include "shell/language_table.h"

@@ -1,7 +1,7 @@
 #include "history/export_command.h"
 
 #include "history/history_export.h"
-#include "history/history_room.h"
+#include "history/history_store.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,5 +1,7 @@
 #include "history/history_store.h"
 
+#include "shell/file_locations.h"
+
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -97,6 +99,10 @@ RunRecord record_of(const QSqlQuery& q) {
 }
 
 } // namespace
+
+QString history_path() {
+    return get_app_data_path(QStringLiteral("history.sqlite"));
+}
 
 HistoryStore::HistoryStore()
     : connection_(next_connection_name()) {}

@@ -14,6 +14,9 @@
 
 namespace tolvar {
 
+// The path of the station's run history database, in the per-user data folder.
+QString history_path();
+
 // The runs of one hour of a day, for the history chart.
 struct HourOfRuns {
     int hour = 0; // 0 .. 23, local time

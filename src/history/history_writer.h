@@ -3,7 +3,7 @@
 // over: a commit waits for the disk. Runs handed over before the writer is destroyed are
 // all stored before the destructor returns.
 #include "history/run_record.h"
-#include "shell/product_record.h"
+#include "catalogue/product_record.h"
 
 #include <QString>
 #include <condition_variable>

@@ -7,7 +7,7 @@
 // answer is recorded as interrupted. The
 // times are those of the polls that saw the changes, so they are exact to a poll.
 #include "history/run_record.h"
-#include "screens/image_loader/run_state.h"
+#include "plc/run_state.h"
 
 #include <QDateTime>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "screens/image_loader/image_loader_screen.h"
 #include "shell/task_runner.h"
-#include "shell/tolvar.h"
+#include "app/tolvar.h"
 
 #include <QTimer>
 

@@ -1,11 +1,11 @@
 #include "screens/image_loader/image_loader_screen.h"
 
-#include "screens/image_loader/program_text.h"
+#include "catalogue/program_text.h"
 #include "shell/debouncer.h"
 #include "shell/diagnostics.h"
 #include "shell/station_texts.h"
 #include "shell/task_runner.h"
-#include "shell/tolvar.h"
+#include "app/tolvar.h"
 #include "shell/view_guard.h"
 #include "widgets/qr_code.h"
 #include "widgets/qr_image_provider.h"

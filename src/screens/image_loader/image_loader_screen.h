@@ -4,7 +4,7 @@
 // the settings dialog, the mark tools and the celebration. The view (ImageLoader.qml) binds
 // to the properties below and to each room's. Everything here runs on the UI thread unless
 // a comment says otherwise.
-#include "history/history_room.h"
+#include "screens/image_loader/history_room.h"
 #include "plc/plc_settings.h"
 #include "screens/image_loader/celebration.h"
 #include "screens/image_loader/interlock.h"

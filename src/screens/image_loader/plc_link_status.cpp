@@ -1,7 +1,7 @@
 #include "screens/image_loader/plc_link_status.h"
 
 #include "plc/device_operations.h"
-#include "screens/image_loader/program_text.h"
+#include "catalogue/program_text.h"
 #include "shell/station_texts.h"
 
 #include <QRegularExpression>

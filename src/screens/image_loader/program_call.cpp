@@ -8,7 +8,7 @@
 #include "shell/interruptible_wait.h"
 #include "shell/station_texts.h"
 #include "shell/task_runner.h"
-#include "shell/tolvar.h"
+#include "app/tolvar.h"
 #include "shell/view_guard.h"
 
 namespace tolvar {

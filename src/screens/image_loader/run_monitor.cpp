@@ -4,11 +4,11 @@
 #include "plc/plc_endpoint.h"
 #include "plc/status_snapshot.h"
 #include "screens/image_loader/popup_slot.h"
-#include "screens/image_loader/state_decision.h"
+#include "plc/state_decision.h"
 #include "shell/diagnostics.h"
 #include "shell/interruptible_wait.h"
 #include "shell/task_runner.h"
-#include "shell/tolvar.h"
+#include "app/tolvar.h"
 
 #include <QTime>
 #include <QTimer>

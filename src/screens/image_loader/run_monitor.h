@@ -7,7 +7,7 @@
 #include "plc/plc_settings.h"
 #include "screens/image_loader/interlock.h"
 #include "screens/image_loader/plc_link_status.h"
-#include "screens/image_loader/run_state.h"
+#include "plc/run_state.h"
 #include "widgets/checkpoint_row.h"
 
 #include <QObject>

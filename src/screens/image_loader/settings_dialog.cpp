@@ -3,7 +3,7 @@
 #include "screens/image_loader/popup_slot.h"
 #include "shell/diagnostics.h"
 #include "shell/language_table.h"
-#include "shell/tolvar.h"
+#include "app/tolvar.h"
 #include "shell/view_guard.h"
 
 #include <QTimer>

@@ -2,7 +2,7 @@
 // The rows of the product list: one per product record, with its program number and
 // product name. The list view makes a row item only for the rows in sight, so a line of
 // many products costs no more to show than a short one. UI thread only.
-#include "shell/product_record.h"
+#include "catalogue/product_record.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>

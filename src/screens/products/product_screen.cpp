@@ -2,7 +2,7 @@
 
 #include "shell/debouncer.h"
 #include "shell/diagnostics.h"
-#include "shell/tolvar.h"
+#include "app/tolvar.h"
 #include "shell/view_guard.h"
 
 #include <chrono>

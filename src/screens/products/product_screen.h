@@ -4,9 +4,9 @@
 // program to the operator screen and returns there. The view (Products.qml) binds to the
 // properties below and shows `product_list` in a list view. Everything here runs on the
 // UI thread but the lower-casing of a new line's texts for the search.
-#include "screens/products/product_filter.h"
+#include "catalogue/product_filter.h"
 #include "screens/products/product_list_model.h"
-#include "shell/product_record.h"
+#include "catalogue/product_record.h"
 
 #include <QObject>
 #include <QString>

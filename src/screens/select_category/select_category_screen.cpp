@@ -1,7 +1,7 @@
 #include "screens/select_category/select_category_screen.h"
 
 #include "shell/diagnostics.h"
-#include "shell/tolvar.h"
+#include "app/tolvar.h"
 #include "shell/view_guard.h"
 
 namespace tolvar {

@@ -6,7 +6,7 @@
 #include "screens/products/product_screen.h"
 #include "screens/select_category/select_category_screen.h"
 #include "screens_loaded.h"
-#include "shell/station_window.h"
+#include "app/station_window.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -29,7 +29,7 @@ struct BrowsingFixture {
         station.start();
         app().set_lang(language);
         if (catalogue)
-            app().replace_products(*catalogue);
+            app().catalogue().replace(*catalogue);
         window = build(engine, app());
         QVERIFY(window);
         window->resize(1024, 640);

@@ -101,7 +101,7 @@ private slots:
             f.settle();
         }
         if (size >= 0)
-            f.app().replace_products(records_over_lines(spread, size));
+            f.app().catalogue().replace(records_over_lines(spread, size));
         DiagnosticCapture diag;
         f.click(f.item("btn_lines"));
         QCOMPARE(f.app().current_screen(), QString("select_category"));

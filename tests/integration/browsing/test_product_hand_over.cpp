@@ -18,7 +18,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.s().prg() == 0, 3000);
         f.s().dismiss_popup();
         Tolvar& app = *f.screen.app;
-        app.replace_products({{"P300", "7", "Bracket A"}, {"P300", "512", "Bracket"}});
+        app.catalogue().replace({{"P300", "7", "Bracket A"}, {"P300", "512", "Bracket"}});
         app.set_current_line("P300");
         app.go_to("products", "left");
         f.plc.sim.clear_log();

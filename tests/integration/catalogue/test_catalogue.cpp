@@ -3,7 +3,7 @@
 // start-up, looked up by machine line, and shown on the operator screen.
 #include "screens/image_loader/image_loader_screen.h"
 #include "shell/diagnostics.h"
-#include "shell/tolvar.h"
+#include "app/tolvar.h"
 
 #include <QDir>
 #include <QTest>
@@ -29,13 +29,13 @@ void write_settings(const QString& workbook) {
 // Requests a load and waits for its end.
 void load(Tolvar& app) {
     app.get_list_products();
-    QTRY_VERIFY_WITH_TIMEOUT(!app.products_loading(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!app.catalogue().loading(), 10000);
 }
 
 // Lets the first frame pass, with the load it requests.
 void settle(Tolvar& app) {
     QCoreApplication::processEvents();
-    QTRY_VERIFY_WITH_TIMEOUT(!app.products_loading(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!app.catalogue().loading(), 10000);
 }
 
 // The size of the catalogue at each assignment to it.
@@ -101,11 +101,11 @@ private slots:
         app.get_list_products();
         QTRY_VERIFY_WITH_TIMEOUT(turns >= 3, 5000);
         screen.set_image_name("3");
-        QVERIFY2(app.products_loading(), "the read ended before the UI thread turned");
+        QVERIFY2(app.catalogue().loading(), "the read ended before the UI thread turned");
         QCOMPARE(app.products(), before);
         // A bound for a read that never ends, wide enough for the ThreadSanitizer build,
         // which reads this workbook about ten times slower.
-        QTRY_VERIFY_WITH_TIMEOUT(!app.products_loading(), 90000);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.catalogue().loading(), 90000);
         QCOMPARE(assignments.sizes, QList<int>{3});
         QCOMPARE(screen.image_name(), QString("3"));
     }
@@ -128,7 +128,7 @@ private slots:
         QTest::qWait(400);
         // A bound for a read that never ends, wide enough for the ThreadSanitizer build,
         // which reads this workbook about ten times slower.
-        QTRY_VERIFY_WITH_TIMEOUT(!app.products_loading(), 90000);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.catalogue().loading(), 90000);
         QTest::qWait(100);
         QCOMPARE(assignments.sizes, QList<int>{size});
     }

@@ -2,7 +2,7 @@
 // from the title bar, the day's runs per hour and the latest runs from the database,
 // everything inside the window with its accessible name, its texts in the station's
 // language, and a database that cannot be read named as such and left untouched.
-#include "history/history_room.h"
+#include "screens/image_loader/history_room.h"
 #include "history/history_store.h"
 #include "integration/browsing/browsing_fixture.h"
 #include "quick_items.h"

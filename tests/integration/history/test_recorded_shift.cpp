@@ -22,7 +22,7 @@ private slots:
         MonitorFixture f({.program = 512, .total_cp = 2, .step = 800ms, .ng = false});
         f.screen.add_image("512.png"); // a start goes out only for a program shown
         f.start();
-        f.screen.app->replace_products(sample_catalogue());
+        f.screen.app->catalogue().replace(sample_catalogue());
         QTRY_COMPARE_WITH_TIMEOUT(f.s().prg(), std::optional<int>(512), 3000);
 
         QList<bool> planned;

@@ -4,7 +4,7 @@
 // remove dialog, and buttons that wait for the first image.
 #include "marks_fixture.h"
 #include "screens_loaded.h"
-#include "shell/station_window.h"
+#include "app/station_window.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>

@@ -4,7 +4,7 @@
 #include "monitor_fixture.h"
 #include "quick_items.h"
 #include "screens_loaded.h"
-#include "shell/station_window.h"
+#include "app/station_window.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>

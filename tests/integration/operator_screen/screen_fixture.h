@@ -2,7 +2,7 @@
 // A station with its operator screen and no window: an image folder of its own, settings
 // held in memory, and the screen's start-up popups out of the way.
 #include "screens/image_loader/image_loader_screen.h"
-#include "shell/tolvar.h"
+#include "app/tolvar.h"
 
 #include <QDir>
 #include <QFile>

@@ -159,7 +159,7 @@ private slots:
         f.add_image("512.png");
         f.add_image("ABC.png");
         f.start();
-        f.app->replace_products(sample_catalogue());
+        f.app->catalogue().replace(sample_catalogue());
         f.screen().filter_products("512");
         f.screen().set_image_name("keep");
         int lookups = 0;
@@ -184,7 +184,7 @@ private slots:
         ScreenFixture f;
         f.add_image("512.png");
         f.start();
-        f.app->replace_products(sample_catalogue());
+        f.app->catalogue().replace(sample_catalogue());
         int changes = 0;
         connect(&f.screen(), &ImageLoaderScreen::product_name_changed, this, [&] { ++changes; });
         f.screen().searching("5");
@@ -216,10 +216,10 @@ private slots:
         f.app->set_lang("English");
         f.screen().on_enter();
         QCOMPARE(f.screen().toolbar_title(), QString("Total Products:  0"));
-        f.app->replace_products({});
+        f.app->catalogue().replace({});
         f.screen().on_enter();
         QCOMPARE(f.screen().toolbar_title(), QString("Total Products:  0"));
-        f.app->replace_products(sample_catalogue());
+        f.app->catalogue().replace(sample_catalogue());
         f.screen().on_enter();
         QCOMPARE(f.screen().toolbar_title(), QString("Total Products:  4"));
         QCOMPARE(f.screen().l(), 4);

@@ -5,7 +5,7 @@
 #include "quick_items.h"
 #include "screen_fixture.h"
 #include "screens_loaded.h"
-#include "shell/station_window.h"
+#include "app/station_window.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,7 +50,7 @@ struct OperatorView {
     // Program 512 from the catalogue with its picture and QR code, and the checkpoint row
     // of a run that has passed the first three of twenty checkpoints.
     void show_a_run() const {
-        f.app->replace_products(sample_catalogue());
+        f.app->catalogue().replace(sample_catalogue());
         f.screen().filter_products("512");
         QTRY_COMPARE(item("setup_picture")->property("status").toInt(), 1); // Ready
         QTRY_VERIFY(item("qr_picture")->property("status").toInt() == 1);

@@ -3,7 +3,7 @@
 // whole, and the one that takes the clicks.
 #include "integration/operator_screen/screen_fixture.h"
 #include "screens_loaded.h"
-#include "shell/station_window.h"
+#include "app/station_window.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>

@@ -6,7 +6,7 @@
 #include "screens_loaded.h"
 #include "shell/ini_file.h"
 #include "shell/language_table.h"
-#include "shell/station_window.h"
+#include "app/station_window.h"
 #include "unit/shell/config_files.h"
 
 #include <QAccessible>

@@ -3,7 +3,7 @@
 #include "integration/operator_screen/screen_fixture.h"
 #include "screens/image_loader/celebration.h"
 #include "screens_loaded.h"
-#include "shell/station_window.h"
+#include "app/station_window.h"
 #include "widgets/fireworks_item.h"
 
 #include <QElapsedTimer>

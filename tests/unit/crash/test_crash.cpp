@@ -6,9 +6,9 @@
 // output and the error.log it left.
 #include "shell/crash_report.h"
 #include "shell/file_locations.h"
-#include "shell/station_application.h"
-#include "shell/station_window.h"
-#include "shell/tolvar.h"
+#include "app/station_application.h"
+#include "app/station_window.h"
+#include "app/tolvar.h"
 #include "shell/view_guard.h"
 
 #include <QCoreApplication>

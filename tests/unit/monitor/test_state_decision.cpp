@@ -1,6 +1,6 @@
 // The run button's state chosen from a poll result, the state in force (S) and the one
 // before it (L).
-#include "screens/image_loader/state_decision.h"
+#include "plc/state_decision.h"
 
 #include <QTest>
 

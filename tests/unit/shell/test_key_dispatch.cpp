@@ -1,5 +1,5 @@
 // The window's key handlers: latest first, every one asked, and each gone with its owner.
-#include "shell/key_dispatch.h"
+#include "app/key_dispatch.h"
 
 #include <QTest>
 #include <memory>

@@ -2,7 +2,7 @@
 #include "shell/diagnostics.h"
 #include "shell/file_locations.h"
 #include "shell/language_table.h"
-#include "shell/tolvar.h"
+#include "app/tolvar.h"
 #include "unit/shell/config_files.h"
 
 #include <QDir>

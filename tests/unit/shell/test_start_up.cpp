@@ -3,7 +3,7 @@
 #include "screens/products/product_screen.h"
 #include "screens/select_category/select_category_screen.h"
 #include "shell/log_setup.h"
-#include "shell/tolvar.h"
+#include "app/tolvar.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // Workbooks of a few kilobytes whose XML inflates to hundreds of megabytes built to make the
 // reader hold far more than that: each must be refused, and the process reading it (this test
 // run again with --read) must stay below a memory ceiling.
-#include "shell/product_catalogue.h"
+#include "catalogue/product_catalogue.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -2,7 +2,7 @@
 // written here through libzip: one long row whose cells name their columns again, one long
 // column, the largest catalogue (1,048,576 rows), a sheet list of a million sheets. Each
 // reads whole; a stop request ends any read within 100 ms; a limit's refusal says so.
-#include "shell/product_catalogue.h"
+#include "catalogue/product_catalogue.h"
 #include "workbook_writer.h"
 #include "xlsx/workbook_reader.h"
 

@@ -1,6 +1,6 @@
 // The workbook reader and the product catalogue read, on workbooks written by
 // tests/data/xlsx/make_fixtures.py (openpyxl and hand-assembled packages).
-#include "shell/product_catalogue.h"
+#include "catalogue/product_catalogue.h"
 #include "xlsx/package_parts.h"
 #include "xlsx/reader_thread.h"
 #include "xlsx/workbook_reader.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The product catalogue: the products the line can run, read from the product workbook.
-#include "shell/product_record.h"
+#include "catalogue/product_record.h"
 
 #include <QString>
 #include <optional>

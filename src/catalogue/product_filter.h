@@ -6,7 +6,7 @@
 // more than the search), so typing on costs one pass of substring searches.
 // fold() may run on any thread, once, while matching() runs on the UI thread: a search
 // that comes while another thread folds waits for it. The records never change.
-#include "shell/product_record.h"
+#include "catalogue/product_record.h"
 
 #include <QString>
 #include <QStringView>

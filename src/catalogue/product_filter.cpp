@@ -1,4 +1,4 @@
-#include "screens/products/product_filter.h"
+#include "catalogue/product_filter.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "shell/window_keys.h"
+#include "app/window_keys.h"
 
-#include "shell/tolvar.h"
+#include "app/tolvar.h"
 
 #include <QKeyEvent>
 

@@ -1,4 +1,4 @@
-#include "screens/image_loader/run_state.h"
+#include "plc/run_state.h"
 
 namespace tolvar {
 

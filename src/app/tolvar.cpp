@@ -1,4 +1,4 @@
-#include "shell/tolvar.h"
+#include "app/tolvar.h"
 
 #include "screens/image_loader/image_loader_screen.h"
 #include "screens/products/product_screen.h"
@@ -9,7 +9,7 @@
 #include "shell/ini_file.h"
 #include "shell/language_table.h"
 #include "shell/layout_warnings.h"
-#include "shell/product_catalogue.h"
+#include "catalogue/product_catalogue.h"
 #include "shell/thread_priority.h"
 #include "shell/version.h"
 #include "shell/view_guard.h"
@@ -40,8 +40,11 @@ const QString settings_section = QStringLiteral("Settings");
 
 Tolvar::Tolvar(QObject* parent)
     : QObject(parent)
+    // Given the runner before it is made; it starts nothing before the first read.
+    , catalogue_(new CatalogueStore(tasks_, this))
     , keys_(new KeyDispatch(this)) {
     running_instance = this;
+    connect(catalogue_, &CatalogueStore::changed, this, &Tolvar::products_changed);
     f_ = resource_path(QStringLiteral("static/noto.ttf"));
     use_as_default_font(f_);
     icon_ = resource_path(QStringLiteral("static/icon.ico"));
@@ -157,80 +160,11 @@ QString Tolvar::get_lang(const QString& target) const {
 }
 
 void Tolvar::get_list_products() {
-    if (!product_file_path_ || product_file_path_->isEmpty())
-        return;
-    if (catalogue_read_ && catalogue_read_->path == *product_file_path_) {
-        // The file may have changed since that read opened it.
-        catalogue_read_->again = true;
-        return;
-    }
-    start_catalogue_read(*product_file_path_);
+    catalogue_->read(product_file_path_.value_or(QString()));
 }
 
 void Tolvar::refresh_products() {
-    if (!product_file_path_ || product_file_path_->isEmpty())
-        return;
-    if (catalogue_read_ && catalogue_read_->path == *product_file_path_)
-        return;
-    if (!catalogue_read_ && catalogue_stamp_ && *catalogue_stamp_ == stamp_of(*product_file_path_))
-        return;
-    get_list_products();
-}
-
-Tolvar::WorkbookStamp Tolvar::stamp_of(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return {path};
-    return {path, info.size(), info.lastModified().toMSecsSinceEpoch()};
-}
-
-void Tolvar::start_catalogue_read(const QString& path) {
-    const std::uint64_t serial = ++catalogue_serial_;
-    catalogue_read_ = CatalogueRead{path, serial};
-    tasks_.start([this, path, serial](std::stop_token stop) {
-        // The read and its helper threads give way to the window's frames: on two cores
-        // they would otherwise slow the first frames and the screens' creation.
-        lower_this_thread_priority();
-        // Taken before the read: a change while it runs shows at the next request.
-        WorkbookStamp stamp = stamp_of(path);
-        CatalogueReadResult result = read_product_workbook(path, stop);
-        if (stop.stop_requested())
-            return;
-        defer(this, [this, serial, stamp = std::move(stamp), result = std::move(result)]() mutable {
-            take_catalogue_read(serial, std::move(stamp), std::move(result));
-        });
-    });
-}
-
-void Tolvar::take_catalogue_read(std::uint64_t serial, WorkbookStamp stamp,
-                                 CatalogueReadResult result) {
-    if (!catalogue_read_ || catalogue_read_->serial != serial)
-        return; // a read of another workbook was requested since
-    const bool again = catalogue_read_->again;
-    catalogue_read_.reset();
-    if (result.records) {
-        catalogue_stamp_ = std::move(stamp);
-        replace_products(std::move(*result.records));
-    } else {
-        diag(result.error);
-    }
-    if (again)
-        get_list_products();
-}
-
-void Tolvar::replace_products(ProductList products) {
-    products_ = std::move(products);
-    emit products_changed();
-}
-
-ProductList Tolvar::get_product_by_line(const QString& line) const {
-    ProductList found;
-    if (!products_)
-        return found;
-    for (const ProductRecord& record : *products_)
-        if (record.line == line)
-            found.append(record);
-    return found;
+    catalogue_->refresh(product_file_path_.value_or(QString()));
 }
 
 void Tolvar::on_start() {
@@ -288,3 +222,7 @@ bool Tolvar::dispatch_key(int key, const QString& codepoint, const QStringList& 
 }
 
 } // namespace tolvar
+
+// The properties name the screens, which this file includes: the meta-object code is
+// compiled here, where their types are complete.
+#include "moc_tolvar.cpp"

@@ -1,4 +1,4 @@
-#include "shell/station_application.h"
+#include "app/station_application.h"
 
 #include "shell/crash_report.h"
 #include "shell/file_locations.h"

@@ -1,4 +1,4 @@
-#include "screens/image_loader/state_decision.h"
+#include "plc/state_decision.h"
 
 namespace tolvar {
 

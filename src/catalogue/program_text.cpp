@@ -1,4 +1,4 @@
-#include "screens/image_loader/program_text.h"
+#include "catalogue/program_text.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "shell/station_window.h"
+#include "app/station_window.h"
 
 #include "shell/layout_warnings.h"
-#include "shell/tolvar.h"
-#include "shell/window_keys.h"
+#include "app/tolvar.h"
+#include "app/window_keys.h"
 #include "widgets/qr_image_provider.h"
 
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "shell/key_dispatch.h"
+#include "app/key_dispatch.h"
 
 #include <algorithm>
 

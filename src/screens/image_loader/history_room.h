@@ -3,7 +3,7 @@
 // monitor sees (handed to a writer thread) and serves the history view: the latest runs
 // and, for the current day, the runs per hour and their cycle times.
 #include "history/run_recorder.h"
-#include "screens/image_loader/run_state.h"
+#include "plc/run_state.h"
 
 #include <QObject>
 #include <QVariantList>
@@ -80,8 +80,5 @@ private:
     QVariantMap cycle_chart_;
     QString error_;
 };
-
-// The path of the run history database.
-QString history_path();
 
 } // namespace tolvar

@@ -2,9 +2,10 @@
 // The application object: the state that every screen shares (settings, catalogue,
 // language table, the hand-over values between screens), the screen manager's current
 // screen, and the task runner that owns every background thread.
-#include "shell/key_dispatch.h"
-#include "shell/product_catalogue.h"
-#include "shell/product_record.h"
+#include "app/key_dispatch.h"
+#include "catalogue/catalogue_store.h"
+#include "catalogue/product_catalogue.h"
+#include "catalogue/product_record.h"
 #include "shell/task_runner.h"
 
 #include <QObject>
@@ -79,21 +80,14 @@ public:
     // Texts. An empty target gives no text; a key or language missing from the table throws.
     QString get_lang(const QString& target) const;
 
-    // Catalogue.
-    const std::optional<ProductList>& products() const { return products_; }
-    // Starts reading the workbook on a task thread; the records replace the catalogue on
-    // the UI thread when the read succeeds. A request while the same workbook is being read
-    // is answered by one more read after it; a read of another workbook makes the earlier
-    // read's result void.
+    // Catalogue: the records, absent until a read has succeeded, and the store that reads
+    // them (get_list_products reads the workbook of the settings, refresh_products only
+    // when it changed).
+    const std::optional<ProductList>& products() const { return catalogue_->records(); }
+    CatalogueStore& catalogue() const { return *catalogue_; }
     void get_list_products();
-    // As get_list_products, unless the read under way, or the last one if the workbook has
-    // not changed since, already gives what it would.
     void refresh_products();
-    // True while a catalogue read is under way.
-    bool products_loading() const { return catalogue_read_.has_value(); }
-    // Replaces the whole catalogue in one assignment.
-    void replace_products(ProductList products);
-    ProductList get_product_by_line(const QString& line) const;
+    ProductList get_product_by_line(const QString& line) const { return catalogue_->by_line(line); }
 
     // Hand-over values between screens.
     QString current_line() const { return current_line_; }
@@ -135,16 +129,6 @@ signals:
 
 private:
     void apply_setting(const QString& key, const QString& value);
-    // A workbook as last seen: a read of it gives the same records while these stay.
-    struct WorkbookStamp {
-        QString path;
-        qint64 size = -1;
-        qint64 modified_ms = -1;
-        bool operator==(const WorkbookStamp&) const = default;
-    };
-    static WorkbookStamp stamp_of(const QString& path);
-    void start_catalogue_read(const QString& path);
-    void take_catalogue_read(std::uint64_t serial, WorkbookStamp stamp, CatalogueReadResult result);
 
     QString f_;
     QString icon_;
@@ -153,15 +137,7 @@ private:
     QString qr_type_ = QStringLiteral("program");
     QString config_file_;
     QString plc_setting_file_;
-    std::optional<ProductList> products_;
-    struct CatalogueRead {
-        QString path;
-        std::uint64_t serial = 0;
-        bool again = false; // requested once more while under way
-    };
-    std::optional<CatalogueRead> catalogue_read_; // the latest read, while under way
-    std::uint64_t catalogue_serial_ = 0;
-    std::optional<WorkbookStamp> catalogue_stamp_; // of the last read that succeeded
+    CatalogueStore* catalogue_; // a child: deleted after the tasks that read it have ended
     QString current_line_ = QStringLiteral("P300");
     std::optional<QString> current_program_;
     QString lang_;

@@ -1,4 +1,4 @@
-#include "shell/product_catalogue.h"
+#include "catalogue/product_catalogue.h"
 
 #include "xlsx/reader_thread.h"
 #include "xlsx/workbook_reader.h"

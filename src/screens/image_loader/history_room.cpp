@@ -1,21 +1,17 @@
-#include "history/history_room.h"
+#include "screens/image_loader/history_room.h"
 
 #include "history/history_store.h"
 #include "history/history_writer.h"
 #include "shell/diagnostics.h"
 #include "shell/file_locations.h"
 #include "shell/station_texts.h"
-#include "shell/tolvar.h"
+#include "app/tolvar.h"
 
 #include <QFileInfo>
 #include <QVariantMap>
 #include <algorithm>
 
 namespace tolvar {
-
-QString history_path() {
-    return get_app_data_path(QStringLiteral("history.sqlite"));
-}
 
 HistoryRoom::HistoryRoom(Tolvar* app, Sources sources, QObject* parent)
     : QObject(parent)

@@ -3,7 +3,7 @@
 // result, as a pure function of the state in force (S), the one before it (L), the status
 // snapshot, and whether the end of the run in force fell while the PLC did not answer.
 #include "plc/status_snapshot.h"
-#include "screens/image_loader/run_state.h"
+#include "plc/run_state.h"
 
 #include <optional>
 
