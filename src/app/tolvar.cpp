@@ -7,7 +7,7 @@
 #include "shell/file_locations.h"
 #include "shell/fonts.h"
 #include "shell/ini_file.h"
-#include "shell/language_table.h"
+#include "shell/texts.h"
 #include "shell/layout_warnings.h"
 #include "catalogue/product_catalogue.h"
 #include "shell/thread_priority.h"
@@ -52,7 +52,7 @@ Tolvar::Tolvar(QObject* parent)
     plc_setting_file_ = tolvar::config_path(QStringLiteral("config/plc.ini"));
     defer(this, [this] { load_config(); });
     defer(this, [this] { get_list_products(); });
-    lang_ = LanguageTable::default_language();
+    lang_ = default_language();
 }
 
 Tolvar::~Tolvar() {
@@ -115,7 +115,7 @@ void Tolvar::load_config() {
     }
     if (auto language = section->value(QStringLiteral("language"))) {
         // A name outside the table would leave every text lookup without a language.
-        if (LanguageTable::instance().has_language(*language))
+        if (has_language(*language))
             set_lang(*language);
         else
             diag(QStringLiteral("Unknown language '%1' in %2; keeping '%3'")
@@ -152,11 +152,7 @@ bool Tolvar::set_config(const QString& key, const QString& value, QString* error
 QString Tolvar::get_lang(const QString& target) const {
     if (target.isEmpty())
         return QString();
-    auto text = LanguageTable::instance().text(lang_, target);
-    if (!text)
-        throw std::runtime_error(
-            QStringLiteral("no text '%1' in language '%2'").arg(target, lang_).toStdString());
-    return *text;
+    return station_text(target, lang_);
 }
 
 void Tolvar::get_list_products() {

@@ -3,7 +3,7 @@
 #include "catalogue/program_text.h"
 #include "shell/file_locations.h"
 #include "shell/ini_file.h"
-#include "shell/language_table.h"
+#include "shell/texts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -109,13 +109,13 @@ CheckResult check_config(const QString& config_file, StationSettings& settings) 
     QStringList said;
     const auto language = setting(*section, "language", r);
     if (!language)
-        said << QStringLiteral("language not set (%1)").arg(LanguageTable::default_language());
-    else if (LanguageTable::instance().has_language(*language))
+        said << QStringLiteral("language not set (%1)").arg(default_language());
+    else if (has_language(*language))
         said << QStringLiteral("language %1").arg(*language);
     else {
         r.ok = false;
         said << QStringLiteral("language '%1' is not one of %2")
-                    .arg(*language, LanguageTable::instance().names().join(QStringLiteral(", ")));
+                    .arg(*language, language_names().join(QStringLiteral(", ")));
     }
     const auto qr = setting(*section, "qr_type", r);
     if (!qr)

@@ -1,15 +1,13 @@
 #pragma once
-// The station's own texts (the prepare button, the search field's placeholder, accessible
-// names, the marks file's failure messages), in the languages of the language table. They
-// are kept apart from it so that the language table holds the screen texts alone.
+// The station's texts for the layouts: the one table of shell/texts.h, as a singleton of the
+// view.
+#include "shell/texts.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 namespace tolvar {
-
-// The text of `key` in `language`, as StationTexts::text gives it.
-QString station_text(const QString& key, const QString& language);
 
 class StationTexts : public QObject {
     Q_OBJECT
@@ -19,8 +17,8 @@ class StationTexts : public QObject {
 public:
     using QObject::QObject;
 
-    // The text of `key` in `language`; in English when `language` is not one of the
-    // table's; the key itself when it names no text, so that a missing one shows.
+    // The text of `key` in `language`. A key or language the table does not have is a fault
+    // of the layout: it takes the crash path.
     Q_INVOKABLE QString text(const QString& key, const QString& language) const;
 };
 

@@ -4,7 +4,7 @@
 #include "history/history_writer.h"
 #include "shell/diagnostics.h"
 #include "shell/file_locations.h"
-#include "shell/station_texts.h"
+#include "shell/texts.h"
 #include "app/tolvar.h"
 
 #include <QFileInfo>
@@ -77,7 +77,7 @@ void HistoryRoom::open_view() {
 }
 
 void HistoryRoom::make_charts(const QList<HourOfRuns>& hours) {
-    const QString cycle_text = StationTexts().text(QStringLiteral("history_cycle"), app_->lang());
+    const QString cycle_text = station_text(QStringLiteral("history_cycle"), app_->lang());
     QVariantList run_parts, cycle_parts;
     QStringList run_labels, run_names, cycle_labels, cycle_names;
     int busiest = 0;

@@ -3,7 +3,7 @@
 #include "catalogue/program_text.h"
 #include "shell/debouncer.h"
 #include "shell/diagnostics.h"
-#include "shell/station_texts.h"
+#include "shell/texts.h"
 #include "shell/task_runner.h"
 #include "app/tolvar.h"
 #include "shell/view_guard.h"

@@ -1,6 +1,6 @@
 #include "screens/image_loader/interlock.h"
 
-#include "shell/station_texts.h"
+#include "shell/texts.h"
 
 namespace tolvar {
 namespace {

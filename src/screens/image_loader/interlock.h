@@ -7,6 +7,7 @@
 // checked when it is asked for and again at the moment it writes (on the sequence's
 // thread), so that what changed in between counts.
 #include "plc/status_snapshot.h"
+#include "shell/texts.h"
 
 #include <QString>
 #include <QTime>
@@ -29,7 +30,7 @@ struct MachineView {
     bool machine_running = false;       // the last good poll said running (1 or 3)
     std::optional<int> running_program; // the program of that run, as far as known
     bool start_under_way = false;       // from a start request until its run is seen
-    QString language;                   // of the operator's texts
+    QString language = default_language(); // of the operator's texts
 };
 
 enum class Refusal {

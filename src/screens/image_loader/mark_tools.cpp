@@ -2,7 +2,7 @@
 
 #include "screens/image_loader/popup_slot.h"
 #include "shell/diagnostics.h"
-#include "shell/station_texts.h"
+#include "shell/texts.h"
 #include "app/tolvar.h"
 #include "shell/view_guard.h"
 
@@ -229,15 +229,12 @@ void MarkTools::marks_refused(const MarksFailure& failure, MarksChange change) {
                   failure.path, failure.reason,
                   saving ? QStringLiteral("the mark was not saved")
                          : QStringLiteral("no marks were removed")));
-    const StationTexts texts;
     const QString message =
-        texts
-            .text(unread ? QStringLiteral("marks_unreadable") : QStringLiteral("marks_unwritable"),
-                  app_->lang())
+        station_text(unread ? QStringLiteral("marks_unreadable") : QStringLiteral("marks_unwritable"),
+                     app_->lang())
             .arg(failure.path, failure.reason);
-    const QString outcome =
-        texts.text(saving ? QStringLiteral("mark_not_saved") : QStringLiteral("marks_not_removed"),
-                   app_->lang());
+    const QString outcome = station_text(
+        saving ? QStringLiteral("mark_not_saved") : QStringLiteral("marks_not_removed"), app_->lang());
     popups_->show_popup(message + ' ' + outcome);
 }
 

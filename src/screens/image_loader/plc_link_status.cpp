@@ -2,7 +2,7 @@
 
 #include "plc/device_operations.h"
 #include "catalogue/program_text.h"
-#include "shell/station_texts.h"
+#include "shell/texts.h"
 
 #include <QRegularExpression>
 

@@ -4,6 +4,7 @@
 // the PLC's current program beside the program on screen. Fed only with the results of
 // the status monitor's polls: it reads nothing from the PLC itself. UI thread.
 #include "plc/status_snapshot.h"
+#include "shell/texts.h"
 
 #include <QObject>
 #include <QString>
@@ -77,7 +78,7 @@ private:
     QString link_text() const;
     QString compare_text() const;
 
-    QString language_;
+    QString language_ = default_language();
     QString address_;
     Link link_ = Link::unset;
     std::chrono::milliseconds round_trip_{0};

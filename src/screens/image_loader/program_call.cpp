@@ -6,7 +6,7 @@
 #include "screens/image_loader/run_monitor.h"
 #include "shell/diagnostics.h"
 #include "shell/interruptible_wait.h"
-#include "shell/station_texts.h"
+#include "shell/texts.h"
 #include "shell/task_runner.h"
 #include "app/tolvar.h"
 #include "shell/view_guard.h"

@@ -1,14 +1,14 @@
 #include "screens/image_loader/run_monitor.h"
 
+#include "app/tolvar.h"
 #include "plc/device_operations.h"
 #include "plc/plc_endpoint.h"
+#include "plc/state_decision.h"
 #include "plc/status_snapshot.h"
 #include "screens/image_loader/popup_slot.h"
-#include "plc/state_decision.h"
 #include "shell/diagnostics.h"
 #include "shell/interruptible_wait.h"
 #include "shell/task_runner.h"
-#include "app/tolvar.h"
 
 #include <QTime>
 #include <QTimer>
@@ -207,6 +207,16 @@ void RunMonitor::queue_state_function(RunState state) {
 
 // ---- the state functions: each is a deferred call --------------------------------------
 
+// A state chosen by a poll result does not undo a guarded state that a command set after
+// the choice was made (a call's hold, a start request): the command's state holds, and the
+// next result decides again.
+template <typename Apply> void RunMonitor::defer_state(Apply&& apply) {
+    defer(this, [this, epoch = guarded_epoch_.load(), apply = std::forward<Apply>(apply)] {
+        if (guarded_epoch_.load() == epoch)
+            apply();
+    });
+}
+
 void RunMonitor::apply_state(RunState state, const QString& color, const QString& text) {
     load_state_.store(state);
     set_run_button(color, text);
@@ -224,46 +234,45 @@ void RunMonitor::set_run_button(const QString& color, const QString& text) {
 }
 
 void RunMonitor::normal_state() {
-    defer(this, [this] {
+    defer_state([this] {
         apply_state(RunState::normal, QStringLiteral("gray"), QStringLiteral("Waiting..."));
         diag(QStringLiteral("Updating state to: normal"));
     });
 }
 
 void RunMonitor::ready_state() {
-    defer(this, [this] {
+    defer_state([this] {
         apply_state(RunState::ready, QStringLiteral("green"),
                     app_->get_lang(QStringLiteral("plc_ready")));
     });
 }
 
 void RunMonitor::running_state() {
-    defer(this, [this] {
+    defer_state([this] {
         apply_state(RunState::running, QStringLiteral("orange"),
                     app_->get_lang(QStringLiteral("running")));
     });
 }
 
 void RunMonitor::ok_state() {
-    defer(this,
-          [this] { apply_state(RunState::ok, QStringLiteral("green"), QStringLiteral("OK!")); });
+    defer_state(
+        [this] { apply_state(RunState::ok, QStringLiteral("green"), QStringLiteral("OK!")); });
 }
 
 void RunMonitor::ng_state() {
-    defer(this,
-          [this] { apply_state(RunState::ng, QStringLiteral("red"), QStringLiteral("NG!")); });
+    defer_state(
+        [this] { apply_state(RunState::ng, QStringLiteral("red"), QStringLiteral("NG!")); });
 }
 
 void RunMonitor::error_state() {
-    defer(this, [this] {
-        apply_state(RunState::error, QStringLiteral("red"), QStringLiteral("ERROR!"));
-    });
+    defer_state(
+        [this] { apply_state(RunState::error, QStringLiteral("red"), QStringLiteral("ERROR!")); });
 }
 
 void RunMonitor::calling_state() {
     defer(this, [this] {
         popups_->dismiss_popup();
-        load_state_.store(RunState::calling);
+        set_load_state(RunState::calling);
         // The call holds the PLC's link, so no poll result comes while it lasts: the next
         // one must find the call in force before it, as a poll during it would have.
         last_state_ = RunState::calling;

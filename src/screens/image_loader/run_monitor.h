@@ -77,7 +77,11 @@ public:
 
     // Any thread: whole values, the last write wins.
     RunState load_state() const { return load_state_.load(); }
-    void set_load_state(RunState state) { load_state_.store(state); }
+    void set_load_state(RunState state) {
+        if (is_guarded(state))
+            ++guarded_epoch_;
+        load_state_.store(state);
+    }
     std::optional<int> prg() const { return prg_.load(); }
     void set_prg(std::optional<int> program) { prg_.store(program); }
 
@@ -109,6 +113,7 @@ private:
     void apply_state(RunState state, const QString& color, const QString& text);
     void set_run_button(const QString& color, const QString& text);
     void queue_state_function(RunState state);
+    template <typename Apply> void defer_state(Apply&& apply);
 
     Tolvar* app_;
     PopupSlot* popups_;
@@ -116,6 +121,7 @@ private:
     Hooks hooks_;
     PlcConfig plc_config_;
     std::atomic<RunState> load_state_{RunState::normal};
+    std::atomic<unsigned> guarded_epoch_{0}; // counts the guarded states set by commands
     std::optional<RunState> last_state_;
     AtomicProgram prg_;
     int total_cp_ = 20;

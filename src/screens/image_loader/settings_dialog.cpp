@@ -2,7 +2,7 @@
 
 #include "screens/image_loader/popup_slot.h"
 #include "shell/diagnostics.h"
-#include "shell/language_table.h"
+#include "shell/texts.h"
 #include "app/tolvar.h"
 #include "shell/view_guard.h"
 
@@ -17,27 +17,6 @@ const QString product_target = QStringLiteral("product");
 // The catalogue is read again from the saved workbook this long after SAVE.
 constexpr int catalogue_reload_ms = 200;
 
-// Texts of this room that the language table does not hold, in its languages and order:
-// English, 日本語, Tiếng Việt.
-using OwnText = const char8_t* [3];
-
-const OwnText store_failed = {
-    u8"The settings could not be stored: %1. The new values hold until the station is closed.",
-    u8"設定を保存できませんでした: %1。新しい値はステーションを閉じるまで有効です。",
-    u8"Không thể lưu cài đặt: %1. Giá trị mới chỉ có hiệu lực cho đến khi đóng chương trình.",
-};
-
-const OwnText maker_caption = {
-    u8"Tolvar operator station, made by Brenvik",
-    u8"Tolvar オペレーターステーション、Brenvik 製",
-    u8"Trạm vận hành Tolvar, do Brenvik phát triển",
-};
-
-QString in_language(const QString& language, const OwnText& text) {
-    const qsizetype index = LanguageTable::instance().names().indexOf(language);
-    const char8_t* chosen = text[index < 0 ? 0 : index];
-    return QString::fromUtf8(reinterpret_cast<const char*>(chosen));
-}
 
 } // namespace
 
@@ -51,7 +30,7 @@ SettingsDialog::SettingsDialog(Tolvar* app, PopupSlot* popups, Hooks hooks, QObj
     }) {}
 
 QStringList SettingsDialog::languages() const {
-    return LanguageTable::instance().names();
+    return language_names();
 }
 
 // The fields' texts are properties the view writes: nothing here can fail.
@@ -83,7 +62,7 @@ void SettingsDialog::open_settings_dialog() {
         img_hint_ = app_->get_lang(QStringLiteral("setting_dir_hint_text"));
         product_hint_ = app_->get_lang(QStringLiteral("enter_product_file_path"));
         qr_type_ = app_->qr_type();
-        caption_ = in_language(app_->lang(), maker_caption);
+        caption_ = station_text(QStringLiteral("maker_caption"), app_->lang());
         dialog_open_ = true;
         emit fields_changed();
         emit dialog_changed();
@@ -114,7 +93,7 @@ void SettingsDialog::update_settings(const QVariantMap& cfg, bool close) {
         if (failure.isEmpty())
             popups_->show_popup(QStringLiteral("Updated successfully!"));
         else
-            popups_->show_popup(in_language(app_->lang(), store_failed).arg(failure));
+            popups_->show_popup(station_text(QStringLiteral("settings_store_failed"), app_->lang()).arg(failure));
     });
 }
 
@@ -189,7 +168,7 @@ void SettingsDialog::close_menu() {
 void SettingsDialog::set_language(const QString& language) {
     for_view([&] {
         // Every text lookup needs one of the table's languages.
-        if (!LanguageTable::instance().has_language(language)) {
+        if (!has_language(language)) {
             diag(QStringLiteral("No language '%1'; keeping '%2'").arg(language, app_->lang()));
             return;
         }

@@ -5,7 +5,7 @@
 #include "integration/operator_screen/screen_fixture.h"
 #include "screens_loaded.h"
 #include "shell/ini_file.h"
-#include "shell/language_table.h"
+#include "shell/texts.h"
 #include "app/station_window.h"
 #include "unit/shell/config_files.h"
 
@@ -28,7 +28,7 @@ std::optional<QString> stored(const QString& key) {
 }
 
 QString text_in(const QString& language, const char* key) {
-    return *LanguageTable::instance().text(language, QString::fromLatin1(key));
+    return station_text(QString::fromLatin1(key), language);
 }
 
 QString accessible_name(QQuickItem* item) {
@@ -368,7 +368,7 @@ private slots:
 
     void language_data() {
         QTest::addColumn<QString>("language");
-        for (const QString& language : LanguageTable::instance().names())
+        for (const QString& language : language_names())
             QTest::newRow(qPrintable(language)) << language;
     }
 
@@ -406,7 +406,7 @@ private slots:
             labels << item->property("text").toString();
             QCOMPARE(item->height(), 56.0);
         }
-        QCOMPARE(labels, LanguageTable::instance().names());
+        QCOMPARE(labels, language_names());
         QTest::mouseClick(v.window, Qt::LeftButton, {}, QPoint(300, 400)); // outside it
         QTRY_VERIFY(!v.opened("language_menu"));
         QTRY_VERIFY(!v.room().menu_open());

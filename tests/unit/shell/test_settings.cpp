@@ -1,7 +1,8 @@
 // Settings load and store through the application object, and the language table.
 #include "shell/diagnostics.h"
 #include "shell/file_locations.h"
-#include "shell/language_table.h"
+#include "shell/text_rows.h"
+#include "shell/texts.h"
 #include "app/tolvar.h"
 #include "unit/shell/config_files.h"
 
@@ -111,7 +112,7 @@ private slots:
 
     void get_lang_texts() {
         Tolvar app(nullptr);
-        for (const QString& lang : LanguageTable::instance().names()) {
+        for (const QString& lang : language_names()) {
             app.set_lang(lang);
             QVERIFY(app.get_lang("").isNull());
             QVERIFY(app.get_lang("total_product").endsWith(' '));
@@ -126,20 +127,43 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::exception, app.get_lang("no_such_key"));
     }
 
-    void language_table_is_complete_and_composed() {
-        const LanguageTable& table = LanguageTable::instance();
-        QCOMPARE(table.names(), QStringList({"English", QString::fromUtf8("日本語"),
-                                             QString::fromUtf8("Tiếng Việt")}));
-        QCOMPARE(table.keys().size(), 19);
-        for (const QString& lang : table.names()) {
-            for (const QString& key : table.keys()) {
-                const auto text = table.text(lang, key);
-                QVERIFY2(text && !text->isEmpty(), qPrintable(lang + "/" + key));
-                QCOMPARE(*text, text->normalized(QString::NormalizationForm_C));
+    // Every key has a text in every language, in the composed form; a key or language the
+    // table does not have is refused, never answered with a neighbour's text.
+    void texts_are_complete_and_composed() {
+        QCOMPARE(language_names(), QStringList({"English", QString::fromUtf8("日本語"),
+                                                QString::fromUtf8("Tiếng Việt")}));
+        QCOMPARE(missing_texts(text_rows, text_languages), QStringList());
+        const QStringList keys = text_keys();
+        QCOMPARE(keys.size(), qsizetype(text_rows.size()));
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()); // each key once
+        for (const QString& lang : language_names()) {
+            for (const QString& key : text_keys()) {
+                const QString text = station_text(key, lang);
+                QCOMPARE(text, text.normalized(QString::NormalizationForm_C));
             }
         }
-        QCOMPARE(*table.text(QString::fromUtf8("Tiếng Việt"), "sw_on"),
+        QCOMPARE(station_text("sw_on", QString::fromUtf8("Tiếng Việt")),
                  QString::fromUtf8("Bắt đầu chạy..."));
+        QVERIFY_THROWS_EXCEPTION(UnknownText, station_text("no_such_key", "English"));
+        QVERIFY_THROWS_EXCEPTION(UnknownText, station_text("sw_on", "Deutsch"));
+        QVERIFY_THROWS_EXCEPTION(UnknownText, station_text("last_message", ""));
+    }
+
+    // A fourth language added as a column: the table passes the completeness check only once
+    // every row has its text.
+    void a_fourth_language_must_be_complete() {
+        constexpr std::array<std::u8string_view, 4> four = {u8"English", u8"日本語",
+                                                            u8"Tiếng Việt", u8"ไทย"};
+        std::array<TextRow<4>, 3> rows = {{
+            {"search_program", {u8"Search program", u8"プログラムを検索", u8"Tìm chương trình",
+                                u8"ค้นหาโปรแกรม"}},
+            {"servo_on", {u8"Servo ON", u8"サーボON", u8"Bật servo", u8"เปิดเซอร์โว"}},
+            {"last_message", {u8"Last message", u8"最新のメッセージ", u8"Thông báo gần nhất"}},
+        }};
+        QCOMPARE(missing_texts(rows, four),
+                 QStringList{QString::fromUtf8("last_message: ไทย")});
+        rows[2].texts[3] = u8"ข้อความล่าสุด";
+        QCOMPARE(missing_texts(rows, four), QStringList());
     }
 };
 
