@@ -5,11 +5,11 @@
 //   (goal: under 2 ms);
 // - memory: the resident size after 10 and after 1,000 lookups of the same program (goal:
 //   within 5 %; replaced images and their labels are freed).
+#include "app/station_window.h"
+#include "app/tolvar.h"
 #include "common/bench_support.h"
 #include "screens/image_loader/image_loader_screen.h"
 #include "shell/file_locations.h"
-#include "app/station_window.h"
-#include "app/tolvar.h"
 #include "widgets/zoomable_image.h"
 
 #include <QDir>
@@ -127,7 +127,7 @@ int run(int argc, char** argv) {
     app.generate_screen();
     poll_until([] { return false; }, 500); // start-up timers and popups
     ImageLoaderScreen* screen = app.image_loader();
-    screen->dismiss_popup();
+    screen->popups()->dismiss_popup();
     screen->set_image_name(QString::number(program));
 
     const int expected = checkpoints * points_each;
@@ -138,7 +138,7 @@ int run(int argc, char** argv) {
     auto look_up = [&] {
         ZoomableImage* before = screen->zoomable_image();
         screen->load_image(false);
-        screen->dismiss_popup();
+        screen->popups()->dismiss_popup();
         if (!poll_until([&] { return screen->zoomable_image() != before && drawn(); }, 5000))
             die("a lookup did not draw the marks");
     };

@@ -7,12 +7,12 @@
 // time, from the start of the scene graph's sync to the end of the swap (goal: none over
 // 16 ms), and the interval since the frame before. A frame comes only when something
 // changed: a wheel notch past the zoom limits draws none, so long intervals are idle time.
+#include "app/station_window.h"
+#include "app/tolvar.h"
 #include "common/bench_support.h"
 #include "common/frame_log.h"
 #include "screens/image_loader/image_loader_screen.h"
 #include "shell/file_locations.h"
-#include "app/station_window.h"
-#include "app/tolvar.h"
 #include "widgets/zoomable_image.h"
 
 #include <QDir>
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     app.generate_screen();
     tolvar::ImageLoaderScreen* screen = app.image_loader();
     run_for(1500);
-    screen->dismiss_popup();
+    screen->popups()->dismiss_popup();
     screen->set_image_name(QStringLiteral("512"));
     screen->load_image(false);
     run_for(3000); // the picture is decoded off the UI thread

@@ -12,13 +12,13 @@
 //
 // The station runs in-process with the offscreen platform, in a development layout in a
 // temporary folder (its own HOME too), against the PLC simulator on a free port.
+#include "app/station_window.h"
+#include "app/tolvar.h"
 #include "common/bench_support.h"
 #include "plc_simulator.h"
 #include "screens/image_loader/image_loader_screen.h"
 #include "shell/diagnostics.h"
 #include "shell/file_locations.h"
-#include "app/station_window.h"
-#include "app/tolvar.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
     if (!run_until([&] { return diag.contains("Updating state to: normal"); }, 10000))
         fail("the status monitor never applied a poll result");
     run_for(1500);
-    screen->dismiss_popup();
+    screen->popups()->dismiss_popup();
     run_for(200);
     const char* api = "unknown";
     switch (window->rendererInterface()->graphicsApi()) {
@@ -274,18 +274,18 @@ int main(int argc, char** argv) {
     const double load_ms = double(step.nsecsElapsed()) / 1e6;
     if (!run_until([&] { return diag.contains("Called prg: 512"); }, 20000))
         fail("the program call of 512 never ended");
-    if (!run_until([&] { return screen->btn_run_text() == "Ready to Run"; }, 10000))
+    if (!run_until([&] { return screen->run_monitor()->btn_run_text() == "Ready to Run"; }, 10000))
         fail("the run button never showed 'Ready to Run' after the call (" +
-             screen->btn_run_text() + ")");
+             screen->run_monitor()->btn_run_text() + ")");
     const double call_s = double(wall.nsecsElapsed()) / 1e9;
     const auto call = meter.take();
 
     wall.restart();
     step.restart();
-    screen->plc_run();
+    screen->program_call()->plc_run();
     const double run_ms = double(step.nsecsElapsed()) / 1e6;
-    if (!run_until([&] { return screen->btn_run_text() == "OK!"; }, 30000))
-        fail("the run never ended OK (" + screen->btn_run_text() + ")");
+    if (!run_until([&] { return screen->run_monitor()->btn_run_text() == "OK!"; }, 30000))
+        fail("the run never ended OK (" + screen->run_monitor()->btn_run_text() + ")");
     const double start_s = double(wall.nsecsElapsed()) / 1e9;
     meter.stop();
     const auto start = meter.take();

@@ -7,11 +7,11 @@
 // the longest stall of the event loop (goal: under 50 ms). A development layout of its own
 // in a temporary folder; per format one warm-up lookup, then 5. Measured with the cores
 // the program was started on, then again in a child on the first two of them.
+#include "app/station_window.h"
+#include "app/tolvar.h"
 #include "common/bench_support.h"
 #include "screens/image_loader/image_loader_screen.h"
 #include "shell/file_locations.h"
-#include "app/station_window.h"
-#include "app/tolvar.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -244,8 +244,9 @@ Lookup look_up(Station& station, StallMonitor& stalls, const QString& program,
     lookup.drawn_ms = double(enter.nsecsElapsed()) / 1e6;
     QObject::disconnect(frames);
     lookup.stall_ms = std::max<qint64>(stalls.longest_gap(), qint64(lookup.call_ms));
-    if (station.screen->popup_open())
-        die("program " + program + ": a popup opened: " + station.screen->popup_message());
+    if (station.screen->popups()->popup_open())
+        die("program " + program +
+            ": a popup opened: " + station.screen->popups()->popup_message());
     lookup.decoded = QSize(station.picture->property("implicitWidth").toInt(),
                            station.picture->property("implicitHeight").toInt());
     lookup.shown = QSize(qRound(station.picture->property("paintedWidth").toDouble()),
@@ -381,7 +382,7 @@ int run(int argc, char** argv) {
                      app.img_directory().value_or(QString())));
     poll_until([] { return false; }, 500); // start-up timers and popups
     station.screen = app.image_loader();
-    station.screen->dismiss_popup();
+    station.screen->popups()->dismiss_popup();
     poll_until([] { return false; }, 100);
 
     StallMonitor stalls;

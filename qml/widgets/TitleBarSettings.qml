@@ -6,7 +6,7 @@ import Tolvar
 // menu and the path choosers they open. They all serve the operator screen's settings room.
 RowLayout {
     id: bar
-    readonly property SettingsRoom room: Tolvar.image_loader ? Tolvar.image_loader.settings_dialog : null
+    readonly property SettingsRoom room: Tolvar.image_loader ? Tolvar.image_loader.settings_room : null
     spacing: 0
 
     IconButton {
@@ -31,7 +31,7 @@ RowLayout {
         objectName: "settings_dialog_layout"
         active: bar.room ? bar.room.dialog_open : false
         sourceComponent: SettingsDialog {
-            room: Tolvar.image_loader.settings_dialog
+            room: Tolvar.image_loader.settings_room
         }
     }
     // Built on first use, then kept.
@@ -39,14 +39,14 @@ RowLayout {
         objectName: "language_menu_layout"
         active: bar.room ? bar.room.menu_built : false
         sourceComponent: LanguageMenu {
-            room: Tolvar.image_loader.settings_dialog
+            room: Tolvar.image_loader.settings_room
         }
     }
     GuardedLoader {
         objectName: "path_choosers_layout"
         active: bar.room !== null
         sourceComponent: PathChoosers {
-            room: Tolvar.image_loader.settings_dialog
+            room: Tolvar.image_loader.settings_room
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "app/window_keys.h"
 
 #include "app/tolvar.h"
+#include "shell/station_constants.h"
 
 #include <QKeyEvent>
 
@@ -10,13 +11,13 @@ int station_key_code(int qt_key, const QString& text) {
     switch (qt_key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        return 13;
+        return key_enter;
     case Qt::Key_Escape:
-        return 27;
+        return key_escape;
     case Qt::Key_Up:
-        return 273;
+        return key_up;
     case Qt::Key_Down:
-        return 274;
+        return key_down;
     default:
         break;
     }

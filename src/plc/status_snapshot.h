@@ -1,6 +1,8 @@
 #pragma once
 // The status snapshot: the 27 words the station reads from the machine at every poll. One
 // table gives each word's plc.ini key and its place, for the poll and for the decision.
+#include "shell/station_constants.h"
+
 #include <QStringList>
 #include <array>
 #include <optional>
@@ -9,7 +11,7 @@
 namespace tolvar {
 
 struct StatusSnapshot {
-    static constexpr int checkpoints = 20;
+    static constexpr int checkpoints = checkpoint_count;
     static constexpr int size = 7 + checkpoints;
 
     int program = 0;

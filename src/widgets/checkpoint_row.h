@@ -3,6 +3,8 @@
 // the first time its value is 1 and stays green until the run ends; every other one is red.
 // Outside a run all are grey. `green` lists the indicators in the order they turned green
 // and decides the colours of the marks on the setup image.
+#include "shell/station_constants.h"
+
 #include <QColor>
 #include <QList>
 #include <QObject>
@@ -24,7 +26,7 @@ class CheckpointRow : public QObject {
     Q_PROPERTY(QVariantList indicators READ indicators NOTIFY changed)
 
 public:
-    static constexpr int size = 20;
+    static constexpr int size = checkpoint_count;
     static const QColor grey;
     static const QColor green_colour;
     static const QColor red_colour;

@@ -1,6 +1,7 @@
 #include "widgets/zoomable_image.h"
 
 #include "shell/diagnostics.h"
+#include "shell/station_constants.h"
 #include "shell/task_runner.h"
 #include "widgets/picture_load_size.h"
 
@@ -12,7 +13,6 @@
 namespace tolvar {
 namespace {
 
-constexpr int key_escape = 27;
 // Qt reports a wheel turn in eighths of a degree; one notch of a mouse wheel is 120.
 constexpr int wheel_notch = 120;
 constexpr double zoom_in_factor = 1.1;

@@ -1,30 +1,25 @@
 #include "screens/image_loader/celebration.h"
 
-#include "screens/image_loader/image_loader_screen.h"
-#include "shell/task_runner.h"
 #include "app/tolvar.h"
+#include "shell/task_runner.h"
 
 #include <QTimer>
 
 namespace tolvar {
 
-Celebration::Celebration(QObject* parent)
-    : QObject(parent) {
+Celebration::Celebration(Tolvar* app, QObject* parent)
+    : QObject(parent)
+    , app_(app) {
     defer(this, [this] { init_fw(); });
-}
-
-Tolvar* Celebration::app() const {
-    const auto* screen = qobject_cast<const ImageLoaderScreen*>(parent());
-    return screen ? screen->app() : nullptr;
 }
 
 FireworksDisplay* Celebration::add_display(const FireworksDisplay::Settings& settings) {
     auto* display = new FireworksDisplay(settings, this);
-    if (Tolvar* station = app())
-        station->register_key_handler(display,
-                                      [display](int, const QString& codepoint, const QStringList&) {
-                                          return display->on_key_down(codepoint);
-                                      });
+    if (app_)
+        app_->register_key_handler(display,
+                                   [display](int, const QString& codepoint, const QStringList&) {
+                                       return display->on_key_down(codepoint);
+                                   });
     return display;
 }
 

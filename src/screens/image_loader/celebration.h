@@ -28,9 +28,9 @@ public:
     // How long a success show stays on the screen after it was asked for.
     static constexpr int success_show_ms = 3000;
 
-    // Its parent is the operator screen, whose application object hands the shows the
-    // window's keys. The standing display is made in a deferred call.
-    explicit Celebration(QObject* parent = nullptr);
+    // The application object hands the shows the window's keys (none without one). The
+    // standing display is made in a deferred call.
+    explicit Celebration(Tolvar* app, QObject* parent = nullptr);
 
     FireworksDisplay* fw() const { return fw_; }
     FireworksDisplay* success_show() const { return success_show_; }
@@ -53,8 +53,8 @@ private:
     void init_fw();
     // A display on the screen, answering the window's keys until it is destroyed.
     FireworksDisplay* add_display(const FireworksDisplay::Settings& settings);
-    Tolvar* app() const;
 
+    Tolvar* app_;
     FireworksDisplay* fw_ = nullptr;
     QPointer<FireworksDisplay> success_show_;
     bool fireworks_running_ = false;

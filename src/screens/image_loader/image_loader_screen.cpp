@@ -1,11 +1,12 @@
 #include "screens/image_loader/image_loader_screen.h"
 
+#include "app/tolvar.h"
 #include "catalogue/program_text.h"
 #include "shell/debouncer.h"
 #include "shell/diagnostics.h"
-#include "shell/texts.h"
+#include "shell/station_constants.h"
 #include "shell/task_runner.h"
-#include "app/tolvar.h"
+#include "shell/texts.h"
 #include "shell/view_guard.h"
 #include "widgets/qr_code.h"
 #include "widgets/qr_image_provider.h"
@@ -18,14 +19,7 @@
 #include <utility>
 
 namespace tolvar {
-namespace {
-
-constexpr int key_enter = 13;
-constexpr int key_escape = 27;
-constexpr int key_up = 273;
-constexpr int key_down = 274;
-
-} // namespace
+namespace {} // namespace
 
 ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* parent)
     : QObject(parent)
@@ -49,18 +43,22 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
     , program_call_(new ProgramCall(
           app, monitor_, popups_, interlock_,
           [this](const QString& message, bool popup) { say(message, popup); }, this))
-    , settings_dialog_(new SettingsDialog(
-          app, popups_, {[this] { update_language(); }, [this] { emit focus_entry_requested(); }},
-          this))
-    , mark_tools_(new MarkTools(
-          app, popups_, {[this] { return zoomable_image(); }, [this] { load_image(false); }}, this))
-    , celebration_(new Celebration(this))
+    , settings_room_(new SettingsRoom(app, popups_,
+                                      {.update_language = [this] { update_language(); },
+                                       .focus_entry = [this] { emit focus_entry_requested(); }},
+                                      this))
+    , mark_tools_(new MarkTools(app, popups_,
+                                {.current_image = [this] { return zoomable_image(); },
+                                 .load_image = [this] { load_image(false); }},
+                                this))
+    , celebration_(new Celebration(app, this))
     , run_history_(new HistoryRoom(app,
-                                   {[this] { return monitor_->prg(); },
-                                    [this] {
-                                        const CheckpointRow* row = monitor_->checkpoint_row();
-                                        return row ? row->green() : QList<int>();
-                                    }},
+                                   {.program = [this] { return monitor_->prg(); },
+                                    .passed =
+                                        [this] {
+                                            const CheckpointRow* row = monitor_->checkpoint_row();
+                                            return row ? row->green() : QList<int>();
+                                        }},
                                    this))
     , message_line_(new MessageLine(this))
     , search_(new Debouncer([this](const QString& text) { filter_products(text); }, this)) {
@@ -100,15 +98,15 @@ void ImageLoaderScreen::watch_screen() {
     connect(app_, &Tolvar::current_screen_changed, this, covered);
     connect(popups_, &PopupSlot::popup_changed, this, covered);
     connect(popups_, &PopupSlot::dialog_changed, this, covered);
-    connect(settings_dialog_, &SettingsDialog::dialog_changed, this, covered);
-    connect(settings_dialog_, &SettingsDialog::menu_changed, this, covered);
+    connect(settings_room_, &SettingsRoom::dialog_changed, this, covered);
+    connect(settings_room_, &SettingsRoom::menu_changed, this, covered);
     connect(run_history_, &HistoryRoom::view_changed, this, covered);
     screen_covered();
 }
 
 void ImageLoaderScreen::screen_covered() {
-    const bool overlay = popups_->dialog_open() || settings_dialog_->dialog_open() ||
-                         settings_dialog_->menu_open() || run_history_->view_open();
+    const bool overlay = popups_->dialog_open() || settings_room_->dialog_open() ||
+                         settings_room_->menu_open() || run_history_->view_open();
     interlock_.set_screen(app_->current_screen() == name_, overlay, popups_->popup_open());
 }
 
@@ -122,7 +120,7 @@ void ImageLoaderScreen::set_screen_program(const std::optional<QString>& text,
 void ImageLoaderScreen::say(const QString& message, bool popup) {
     defer(this, [this, message, popup] {
         if (popup && !popups_->popup_open())
-            show_popup(message); // the message line keeps it when it opens
+            popups_->show_popup(message); // the message line keeps it when it opens
         else
             message_line_->keep(message);
     });
@@ -199,15 +197,15 @@ bool ImageLoaderScreen::on_key_down(int key, const QString&, const QStringList& 
     case key_enter:
         if (modifier.contains(QStringLiteral("ctrl"))) {
             diag(QStringLiteral("Ctrl+Enter triggered"));
-            plc_run();
-        } else if (popup_open()) {
-            dismiss_popup();
-        } else if (!dialog_open()) {
+            program_call_->plc_run();
+        } else if (popups_->popup_open()) {
+            popups_->dismiss_popup();
+        } else if (!popups_->dialog_open()) {
             load_image(true);
         }
         return true;
     case key_escape:
-        dismiss_popup();
+        popups_->dismiss_popup();
         return true;
     case key_up:
         increment_number();
@@ -297,7 +295,7 @@ void ImageLoaderScreen::lookup(bool plc) {
     empty_boxes();
     const auto folder = app_->img_directory();
     if (!folder || folder->isEmpty()) {
-        show_popup(QStringLiteral("Image directory is not set."));
+        popups_->show_popup(QStringLiteral("Image directory is not set."));
         return;
     }
     // The program text names a file inside the image folder and nothing else.
@@ -305,7 +303,7 @@ void ImageLoaderScreen::lookup(bool plc) {
         display(program, *path, plc);
         return;
     }
-    show_popup(QStringLiteral("Image '%1' not found.").arg(program));
+    popups_->show_popup(QStringLiteral("Image '%1' not found.").arg(program));
 }
 
 void ImageLoaderScreen::display(const QString& program, const QString& path, bool plc) {
@@ -338,7 +336,7 @@ void ImageLoaderScreen::display(const QString& program, const QString& path, boo
             program_call_->start_program_call(int(*number));
     } catch (const std::exception& e) {
         diag(QString::fromUtf8(e.what()));
-        show_popup(QStringLiteral("Failed to load image: %1").arg(program));
+        popups_->show_popup(QStringLiteral("Failed to load image: %1").arg(program));
     }
 }
 
@@ -350,7 +348,7 @@ void ImageLoaderScreen::picture_failed() {
                  .arg(image_box_content_->source_path()));
         // What is not shown cannot be what the machine is started for.
         interlock_.set_screen_program(std::nullopt);
-        show_popup(
+        popups_->show_popup(
             QStringLiteral("Failed to load image: %1").arg(image_box_content_->product_id()));
     });
 }
@@ -414,13 +412,14 @@ void ImageLoaderScreen::show_checkpoints_pos(std::optional<int> prg) {
 
 ZoomableImage::ScreenHooks ImageLoaderScreen::marked_image_hooks() {
     return {
-        [this](const QString& message) { show_popup(message); },
-        [this] { dismiss_dialog(); },
-        [this] { load_image(false); },
-        [this] { mark_tools_->show_add_checkpoint_popup(); },
-        [this](const MarksFailure& failure, MarksChange change) {
-            mark_tools_->marks_refused(failure, change);
-        },
+        .show_popup = [this](const QString& message) { popups_->show_popup(message); },
+        .dismiss_dialog = [this] { popups_->dismiss_dialog(); },
+        .load_image = [this] { load_image(false); },
+        .show_add_checkpoint_popup = [this] { mark_tools_->show_add_checkpoint_popup(); },
+        .marks_refused =
+            [this](const MarksFailure& failure, MarksChange change) {
+                mark_tools_->marks_refused(failure, change);
+            },
     };
 }
 

@@ -4,16 +4,16 @@
 // the settings dialog, the mark tools and the celebration. The view (ImageLoader.qml) binds
 // to the properties below and to each room's. Everything here runs on the UI thread unless
 // a comment says otherwise.
-#include "screens/image_loader/history_room.h"
 #include "plc/plc_settings.h"
 #include "screens/image_loader/celebration.h"
+#include "screens/image_loader/history_room.h"
 #include "screens/image_loader/interlock.h"
 #include "screens/image_loader/mark_tools.h"
 #include "screens/image_loader/message_line.h"
 #include "screens/image_loader/popup_slot.h"
 #include "screens/image_loader/program_call.h"
 #include "screens/image_loader/run_monitor.h"
-#include "screens/image_loader/settings_dialog.h"
+#include "screens/image_loader/settings_room.h"
 #include "widgets/zoomable_image.h"
 
 #include <QList>
@@ -47,7 +47,7 @@ class ImageLoaderScreen : public QObject {
     Q_PROPERTY(tolvar::PopupSlot* popups READ popups CONSTANT)
     Q_PROPERTY(tolvar::RunMonitor* run_monitor READ run_monitor CONSTANT)
     Q_PROPERTY(tolvar::ProgramCall* program_call READ program_call CONSTANT)
-    Q_PROPERTY(tolvar::SettingsDialog* settings_dialog READ settings_dialog CONSTANT)
+    Q_PROPERTY(tolvar::SettingsRoom* settings_room READ settings_room CONSTANT)
     Q_PROPERTY(tolvar::MarkTools* mark_tools READ mark_tools CONSTANT)
     Q_PROPERTY(tolvar::Celebration* celebration READ celebration CONSTANT)
     Q_PROPERTY(tolvar::HistoryRoom* run_history READ run_history CONSTANT)
@@ -64,7 +64,7 @@ public:
     PopupSlot* popups() const { return popups_; }
     RunMonitor* run_monitor() const { return monitor_; }
     ProgramCall* program_call() const { return program_call_; }
-    SettingsDialog* settings_dialog() const { return settings_dialog_; }
+    SettingsRoom* settings_room() const { return settings_room_; }
     MarkTools* mark_tools() const { return mark_tools_; }
     Celebration* celebration() const { return celebration_; }
     HistoryRoom* run_history() const { return run_history_; }
@@ -95,28 +95,6 @@ public:
     // Deferred: the marks of program `prg` on the current marked image, while they are shown;
     // green by the checkpoint row's list.
     void show_checkpoints_pos(std::optional<int> prg = std::nullopt);
-
-    // The system's names for what the rooms do (any thread where the room's is).
-    void show_popup(const QString& message, bool show_btn = true) {
-        popups_->show_popup(message, show_btn);
-    }
-    void dismiss_popup() { popups_->dismiss_popup(); }
-    void dismiss_dialog() { popups_->dismiss_dialog(); }
-    void open_dialog() { popups_->open_dialog(); }
-    bool popup_open() const { return popups_->popup_open(); }
-    QString popup_message() const { return popups_->popup_message(); }
-    bool popup_show_btn() const { return popups_->popup_show_btn(); }
-    bool dialog_open() const { return popups_->dialog_open(); }
-    void plc_run() { program_call_->plc_run(); }
-    void prepare_btn() { program_call_->prepare_btn(); }
-    RunState load_state() const { return monitor_->load_state(); }
-    std::optional<int> prg() const { return monitor_->prg(); }
-    std::optional<RunState> last_state() const { return monitor_->last_state(); }
-    int total_cp() const { return monitor_->total_cp(); }
-    const PlcConfig& plc_config() const { return monitor_->plc_config(); }
-    CheckpointRow* checkpoint_row() const { return monitor_->checkpoint_row(); }
-    QString btn_run_color() const { return monitor_->btn_run_color(); }
-    QString btn_run_text() const { return monitor_->btn_run_text(); }
 
     // What the station knows of the machine and the screen, for the interlock tests.
     MachineView machine_view() const { return interlock_.view(); }
@@ -171,7 +149,7 @@ private:
     PopupSlot* popups_;
     RunMonitor* monitor_;
     ProgramCall* program_call_;
-    SettingsDialog* settings_dialog_;
+    SettingsRoom* settings_room_;
     MarkTools* mark_tools_;
     Celebration* celebration_;
     HistoryRoom* run_history_;

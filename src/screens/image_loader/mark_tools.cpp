@@ -1,9 +1,10 @@
 #include "screens/image_loader/mark_tools.h"
 
+#include "app/tolvar.h"
 #include "screens/image_loader/popup_slot.h"
 #include "shell/diagnostics.h"
+#include "shell/station_constants.h"
 #include "shell/texts.h"
-#include "app/tolvar.h"
 #include "shell/view_guard.h"
 
 #include <QTimer>
@@ -12,7 +13,7 @@ namespace tolvar {
 namespace {
 
 constexpr int first_checkpoint = 1;
-constexpr int last_checkpoint = 20;
+constexpr int last_checkpoint = checkpoint_count;
 constexpr int save_focus_delay_ms = 200;
 constexpr int remove_focus_delay_ms = 100;
 
@@ -229,12 +230,13 @@ void MarkTools::marks_refused(const MarksFailure& failure, MarksChange change) {
                   failure.path, failure.reason,
                   saving ? QStringLiteral("the mark was not saved")
                          : QStringLiteral("no marks were removed")));
-    const QString message =
-        station_text(unread ? QStringLiteral("marks_unreadable") : QStringLiteral("marks_unwritable"),
-                     app_->lang())
-            .arg(failure.path, failure.reason);
-    const QString outcome = station_text(
-        saving ? QStringLiteral("mark_not_saved") : QStringLiteral("marks_not_removed"), app_->lang());
+    const QString message = station_text(unread ? QStringLiteral("marks_unreadable")
+                                                : QStringLiteral("marks_unwritable"),
+                                         app_->lang())
+                                .arg(failure.path, failure.reason);
+    const QString outcome = station_text(saving ? QStringLiteral("mark_not_saved")
+                                                : QStringLiteral("marks_not_removed"),
+                                         app_->lang());
     popups_->show_popup(message + ' ' + outcome);
 }
 

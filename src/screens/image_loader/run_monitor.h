@@ -5,9 +5,10 @@
 // checkpoint row and asks for the celebration when a run has ended good.
 #include "plc/plc_link.h"
 #include "plc/plc_settings.h"
+#include "plc/run_state.h"
 #include "screens/image_loader/interlock.h"
 #include "screens/image_loader/plc_link_status.h"
-#include "plc/run_state.h"
+#include "shell/station_constants.h"
 #include "widgets/checkpoint_row.h"
 
 #include <QObject>
@@ -124,7 +125,7 @@ private:
     std::atomic<unsigned> guarded_epoch_{0}; // counts the guarded states set by commands
     std::optional<RunState> last_state_;
     AtomicProgram prg_;
-    int total_cp_ = 20;
+    int total_cp_ = checkpoint_count;
     CheckpointRow* checkpoint_row_ = nullptr;
     PlcLinkStatus* link_status_;
     QString btn_run_color_ = QStringLiteral("gray");

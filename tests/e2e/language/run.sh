@@ -56,7 +56,10 @@ inside() {
   xdotool type --delay 60 512
   xdotool key --clearmodifiers Return
   wait_for 20 qr_512_shown "$shot" || fail "no QR code of 512 after the lookup; screenshot kept in $tmp"
-  # The call fails without PLC settings and says so.
+  # The call fails without PLC settings and says so; its message is closed once it is open.
+  wait_for 10 grep -q "Lỗi khi giao tiếp với PLC" "$tmp/station.out" \
+    || fail "the program call without PLC settings did not fail"
+  sleep 0.5
   close_messages
   close_messages
 

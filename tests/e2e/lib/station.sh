@@ -161,7 +161,7 @@ check_no_crash_report() {
 # from here on a HOME of its own, $tmp/home, and no XDG_CONFIG_HOME.
 make_station_tmp() {
   tmp=$(mktemp -d "${TMPDIR:-/tmp}/tolvar-$1.XXXXXX")
-  keep=0
+  keep=${TOLVAR_KEEP_E2E:-0}
   trap remove_station_tmp EXIT
   bash "$source_dir/scripts/prepare-layout.sh" "$binary_dir" "$tmp/layout" >/dev/null
   export HOME=$tmp/home

@@ -310,9 +310,9 @@ private slots:
             // The hand-over shows the program; it does not have the PLC call it (that
             // would fail here, without PLC settings, with a message).
             QTest::qWait(200);
-            QVERIFY(!f.station.screen().popup_open());
+            QVERIFY(!f.station.screen().popups()->popup_open());
         } else {
-            QTRY_COMPARE(f.station.screen().popup_message(), popup);
+            QTRY_COMPARE(f.station.screen().popups()->popup_message(), popup);
         }
     }
 

@@ -23,7 +23,7 @@ private slots:
         f.screen.add_image("512.png"); // a start goes out only for a program shown
         f.start();
         f.screen.app->catalogue().replace(sample_catalogue());
-        QTRY_COMPARE_WITH_TIMEOUT(f.s().prg(), std::optional<int>(512), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.s().run_monitor()->prg(), std::optional<int>(512), 3000);
 
         QList<bool> planned;
         const QDateTime shift_start = QDateTime::currentDateTimeUtc();
@@ -33,9 +33,11 @@ private slots:
             f.plc.sim.set_ng(!ok);
             f.set("total_cp", 1 + i % 3);
             f.set("ready", 31);
-            f.s().plc_run();
-            QTRY_COMPARE_WITH_TIMEOUT(f.s().btn_run_color(), QString("orange"), 5000);
-            QTRY_COMPARE_WITH_TIMEOUT(f.s().btn_run_text(), QString(ok ? "OK!" : "NG!"), 6000);
+            f.s().program_call()->plc_run();
+            QTRY_COMPARE_WITH_TIMEOUT(f.s().run_monitor()->btn_run_color(), QString("orange"),
+                                      5000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.s().run_monitor()->btn_run_text(),
+                                      QString(ok ? "OK!" : "NG!"), 6000);
             f.s().run_history()->flush();
             HistoryStore so_far;
             QVERIFY2(so_far.open(history_path(), true),

@@ -78,10 +78,10 @@ struct MarksFixture : ScreenFixture {
     // The message popup's text, if one is open; it is closed.
     QString take_popup() {
         rest();
-        if (!screen().popup_open())
+        if (!screen().popups()->popup_open())
             return {};
-        QString message = screen().popup_message();
-        screen().dismiss_popup();
+        QString message = screen().popups()->popup_message();
+        screen().popups()->dismiss_popup();
         rest();
         return message;
     }

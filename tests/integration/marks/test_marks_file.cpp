@@ -230,7 +230,7 @@ private slots:
         }
         // The station carries on: the add button is back and no dialog is left open.
         QVERIFY(f.tools().add_enabled());
-        QVERIFY(!f.screen().dialog_open());
+        QVERIFY(!f.screen().popups()->dialog_open());
     }
 
     // A folder in the way of the file, or no folder for it: the save says so and the station
@@ -303,7 +303,7 @@ private slots:
         f.start_with(no_file);
         f.tools().show_remove_point_popup();
         QCOMPARE(f.take_popup(), QString("No image loaded!"));
-        QVERIFY(!f.screen().dialog_open());
+        QVERIFY(!f.screen().popups()->dialog_open());
     }
 
     // Every lookup makes a new image: the ones it replaces go, with their key handlers, so

@@ -2,9 +2,9 @@
 // the smallest size the station allows: wheel zoom and its limits, where a press lands in
 // the marks file, the adding flow with each way out of the save dialog, the eye, the
 // remove dialog, and buttons that wait for the first image.
+#include "app/station_window.h"
 #include "marks_fixture.h"
 #include "screens_loaded.h"
-#include "app/station_window.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -257,12 +257,12 @@ private slots:
             f.click(qPrintable(answer));
         MarksFixture::rest();
         QTRY_VERIFY(!f.dialog()->property("visible").toBool());
-        QTRY_VERIFY(!f.screen().dialog_open());
+        QTRY_VERIFY(!f.screen().popups()->dialog_open());
 
         if (!message.isEmpty()) {
             // Rejected: the red point and the disabled button stay until Escape.
-            QTRY_COMPARE(f.screen().popup_message(), message);
-            QVERIFY(f.screen().popup_open());
+            QTRY_COMPARE(f.screen().popups()->popup_message(), message);
+            QVERIFY(f.screen().popups()->popup_open());
             QCOMPARE(lookups.size(), 0);
             QCOMPARE(f.markers().size(), 1);
             QCOMPARE(f.markers()[0]->property("color").value<QColor>(), QColor(255, 0, 0));
@@ -270,7 +270,7 @@ private slots:
             QVERIFY(!f.read());
             QTest::keyClick(f.window, Qt::Key_Escape);
             MarksFixture::rest();
-            QVERIFY(!f.screen().popup_open());
+            QVERIFY(!f.screen().popups()->popup_open());
         }
         QTRY_VERIFY(add->isEnabled());
         QVERIFY(!lookups.isEmpty());
@@ -311,8 +311,9 @@ private slots:
         f.show("512");
         // No marks for the product: a message, no dialog.
         f.click("btn_remove_marks");
-        QTRY_COMPARE(f.screen().popup_message(), QString("No saved data found for product 512!"));
-        QVERIFY(!f.screen().dialog_open());
+        QTRY_COMPARE(f.screen().popups()->popup_message(),
+                     QString("No saved data found for product 512!"));
+        QVERIFY(!f.screen().popups()->dialog_open());
         f.take_popup();
         QTRY_VERIFY(!f.window->findChild<QObject*>("popup")->property("visible").toBool());
 
@@ -332,7 +333,7 @@ private slots:
         QTRY_COMPARE(f.markers().size(), 1);
         QCOMPARE(f.markers()[0]->property("color").value<QColor>(), QColor(255, 0, 0));
         QCOMPARE(lookups.size(), 0);
-        QVERIFY(!f.screen().dialog_open());
+        QVERIFY(!f.screen().popups()->dialog_open());
     }
 
     void buttons_wait_for_the_first_image() {
@@ -344,8 +345,8 @@ private slots:
             f.click(name);
         }
         MarksFixture::rest();
-        QVERIFY(!f.screen().popup_open());
-        QVERIFY(!f.screen().dialog_open());
+        QVERIFY(!f.screen().popups()->popup_open());
+        QVERIFY(!f.screen().popups()->dialog_open());
         QVERIFY(f.tools().eye_open());
         QCOMPARE(lookups.size(), 0);
         // Each has a name that says what it does, and fits the window.

@@ -41,7 +41,7 @@ struct MonitorFixture {
         set("program_data", program);
         set("ready", 31);
         start();
-        QTRY_VERIFY_WITH_TIMEOUT(s().load_state() == RunState::ready, 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(s().run_monitor()->load_state() == RunState::ready, 4000);
         QTRY_VERIFY(s().machine_view().link_up);
         QCOMPARE(s().machine_view().screen_program, std::optional<int>(program));
         plc.sim.clear_log();

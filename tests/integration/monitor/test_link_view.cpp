@@ -1,10 +1,10 @@
 // The title bar's PLC link and the message line on the real operator screen, offscreen,
 // against a simulated PLC: online, offline since the simulator stopped, online again; the
 // PLC's program beside the screen's; a popup's text kept until the next lookup.
+#include "app/station_window.h"
 #include "monitor_fixture.h"
 #include "quick_items.h"
 #include "screens_loaded.h"
-#include "app/station_window.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(accessible_name(v.item("message_line")),
                  "Last message: " + v.text("message_line"));
         // The popup closes at an applied poll result, as ever; the line keeps its text.
-        QTRY_VERIFY_WITH_TIMEOUT(!v.f.s().popup_open(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!v.f.s().popups()->popup_open(), 5000);
         QVERIFY(kept.match(v.text("message_line")).hasMatch());
         // Escape redraws the program shown: no new lookup.
         v.f.screen.app->dispatch_key(27, QString(), {});

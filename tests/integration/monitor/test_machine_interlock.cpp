@@ -93,13 +93,13 @@ plcsim::MachineOptions machine_for(State state) {
 }
 
 void wait_for_state(MonitorFixture& f, RunState state, int ms = 6000) {
-    QTRY_VERIFY_WITH_TIMEOUT(f.s().load_state() == state, ms);
+    QTRY_VERIFY_WITH_TIMEOUT(f.s().run_monitor()->load_state() == state, ms);
 }
 
 void run_to_the_end(MonitorFixture& f, const char* verdict) {
     f.press_start();
     wait_for_state(f, RunState::running);
-    QTRY_COMPARE_WITH_TIMEOUT(f.s().btn_run_text(), QString(verdict), 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.s().run_monitor()->btn_run_text(), QString(verdict), 8000);
     QTest::qWait(1200); // the verdict is in force at a poll
 }
 
@@ -135,7 +135,7 @@ void enter(MonitorFixture& f, State state) {
     case State::already_called:
         f.start_ready();
         f.scan("12");
-        QTRY_COMPARE(f.s().popup_message(), QString("Program already called"));
+        QTRY_COMPARE(f.s().popups()->popup_message(), QString("Program already called"));
         break;
     case State::error:
         f.start_ready();
@@ -172,10 +172,10 @@ void enter(MonitorFixture& f, State state) {
         QTRY_VERIFY_WITH_TIMEOUT(f.s().machine_view().plc_program == 7, 3000);
         break;
     case State::settings_open:
-        f.s().settings_dialog()->open_settings_dialog();
+        f.s().settings_room()->open_settings_dialog();
         break;
     case State::mark_dialog:
-        f.s().open_dialog();
+        f.s().popups()->open_dialog();
         break;
     case State::history_open:
         f.s().run_history()->open_view();
@@ -318,11 +318,12 @@ private slots:
         for (int cycle = 0; cycle < 20; ++cycle) {
             const int program = 20 + cycle % 2;
             f.scan(QString::number(program));
-            QTRY_COMPARE_WITH_TIMEOUT(f.s().btn_run_text(), QString("Ready to Run"), 9000);
-            QTRY_VERIFY(!f.s().popup_open()); // the state closes the call's message
+            QTRY_COMPARE_WITH_TIMEOUT(f.s().run_monitor()->btn_run_text(), QString("Ready to Run"),
+                                      9000);
+            QTRY_VERIFY(!f.s().popups()->popup_open()); // the state closes the call's message
             f.press_start();
-            QTRY_COMPARE_WITH_TIMEOUT(f.s().btn_run_text(), QString("OK!"), 9000);
-            QTRY_VERIFY_WITH_TIMEOUT(!f.s().popup_open(), 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.s().run_monitor()->btn_run_text(), QString("OK!"), 9000);
+            QTRY_VERIFY_WITH_TIMEOUT(!f.s().popups()->popup_open(), 3000);
         }
         QCOMPARE(f.plc.sim.connections_refused(), 0);
         QCOMPARE(f.diag.lines().filter("PLC read error").size(), 0);
@@ -360,7 +361,7 @@ private slots:
                                  4000);
         QVERIFY(f.s().message_line()->text().endsWith(", result unknown."));
         QTest::qWait(2500);
-        QVERIFY(f.s().btn_run_text() != "OK!");
+        QVERIFY(f.s().run_monitor()->btn_run_text() != "OK!");
         QCOMPARE(celebrations, 0);
         f.s().run_history()->flush();
         HistoryStore store;
@@ -382,17 +383,18 @@ private slots:
         refusing.refuse_connections = true;
         f.plc.sim.set_faults(refusing);
         QTRY_VERIFY_WITH_TIMEOUT(f.s().popups()->popup_held(), 4000);
-        QVERIFY(f.s().popup_message().startsWith("M104 (sw) is still 1 since "));
-        QVERIFY(f.s().popup_message().contains("Retrying"));
+        QVERIFY(f.s().popups()->popup_message().startsWith("M104 (sw) is still 1 since "));
+        QVERIFY(f.s().popups()->popup_message().contains("Retrying"));
         QVERIFY(f.s().message_line()->text().contains("M104 (sw) is still 1"));
-        f.s().dismiss_popup(); // neither the operator nor a poll closes it
+        f.s().popups()->dismiss_popup(); // neither the operator nor a poll closes it
         QTest::qWait(1500);
         QVERIFY(f.s().popups()->popup_held());
         QCOMPARE(f.plc.sim.device("M104"), 1);
         f.plc.sim.set_faults({});
         QTRY_COMPARE_WITH_TIMEOUT(f.plc.sim.device("M104"), 0, 4000);
         QTRY_VERIFY(!f.s().popups()->popup_held());
-        QTRY_COMPARE_WITH_TIMEOUT(f.s().popup_message(), f.screen.app->get_lang("plc_error"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.s().popups()->popup_message(),
+                                  f.screen.app->get_lang("plc_error"), 3000);
     }
 
     // A PLC that stops answering: the link line says for how long, the run state and the

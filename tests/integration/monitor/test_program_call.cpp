@@ -15,7 +15,7 @@ class TestProgramCall : public QObject {
     static void start(MonitorFixture& f, const std::optional<PlcConfig>& config = std::nullopt) {
         f.screen.add_image("12.png");
         f.start(config);
-        QTRY_VERIFY_WITH_TIMEOUT(f.s().prg() == 0 || config, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.s().run_monitor()->prg() == 0 || config, 3000);
         f.plc.sim.clear_log();
     }
 
@@ -30,13 +30,13 @@ private slots:
         start(f);
         const auto asked = plcsim::Clock::now();
         look_up_with_plc_call(f);
-        QTRY_VERIFY(f.s().popup_open());
-        QCOMPARE(f.s().popup_message(), QString("Calling PLC program..."));
-        QVERIFY(!f.s().popup_show_btn());
-        QCOMPARE(f.s().btn_run_text(), QString("Waiting..."));
-        QCOMPARE(f.s().load_state(), RunState::calling);
+        QTRY_VERIFY(f.s().popups()->popup_open());
+        QCOMPARE(f.s().popups()->popup_message(), QString("Calling PLC program..."));
+        QVERIFY(!f.s().popups()->popup_show_btn());
+        QCOMPARE(f.s().run_monitor()->btn_run_text(), QString("Waiting..."));
+        QCOMPARE(f.s().run_monitor()->load_state(), RunState::calling);
         QTRY_VERIFY_WITH_TIMEOUT(f.diag.contains("Called prg: 12"), 6000);
-        QCOMPARE(f.s().prg(), std::optional<int>(12));
+        QCOMPARE(f.s().run_monitor()->prg(), std::optional<int>(12));
         QCOMPARE(f.writes(), QStringList({"M100=0", "D100=12", "M101=1", "M101=0", "M100=1",
                                           "M103=1", "M103=0"}));
         const auto writes = f.plc.writes();
@@ -46,26 +46,28 @@ private slots:
             connections << w.connection;
         QCOMPARE(connections.size(), 1);
         // The next applied poll result closes the popup and shows the machine's state.
-        QTRY_VERIFY_WITH_TIMEOUT(!f.s().popup_open(), 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.s().btn_run_text(), QString("Ready to Run"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.s().popups()->popup_open(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.s().run_monitor()->btn_run_text(), QString("Ready to Run"),
+                                  3000);
     }
 
     void same_program_while_ready_sends_nothing() {
         MonitorFixture f;
         start(f);
         look_up_with_plc_call(f);
-        QTRY_COMPARE_WITH_TIMEOUT(f.s().load_state(), RunState::ready, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.s().run_monitor()->load_state(), RunState::ready, 8000);
         f.plc.sim.clear_log();
         QElapsedTimer held;
         look_up_with_plc_call(f);
-        QTRY_COMPARE(f.s().popup_message(), QString("Program already called"));
-        QVERIFY(f.s().popup_show_btn());
-        QCOMPARE(f.s().load_state(), RunState::already_called);
+        QTRY_COMPARE(f.s().popups()->popup_message(), QString("Program already called"));
+        QVERIFY(f.s().popups()->popup_show_btn());
+        QCOMPARE(f.s().run_monitor()->load_state(), RunState::already_called);
         held.start();
         QTest::qWait(3000); // poll results during the hold change neither button nor popup
-        QVERIFY(f.s().popup_open());
-        QCOMPARE(f.s().btn_run_text(), QString("Ready to Run"));
-        QTRY_VERIFY_WITH_TIMEOUT(f.s().load_state() != RunState::already_called, 4000);
+        QVERIFY(f.s().popups()->popup_open());
+        QCOMPARE(f.s().run_monitor()->btn_run_text(), QString("Ready to Run"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.s().run_monitor()->load_state() != RunState::already_called,
+                                 4000);
         QVERIFY(held.elapsed() >= 4800);
         QVERIFY(f.writes().isEmpty());
     }
@@ -77,11 +79,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.diag.contains("Called prg: 12"), 6000);
         f.set("ready", 0);
         f.set("running", 0); // the machine reports an error
-        QTRY_COMPARE_WITH_TIMEOUT(f.s().load_state(), RunState::error, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.s().run_monitor()->load_state(), RunState::error, 4000);
         f.plc.sim.clear_log();
         look_up_with_plc_call(f);
-        QTRY_COMPARE(f.s().load_state(), RunState::calling);
-        QTRY_COMPARE_WITH_TIMEOUT(f.s().load_state(), RunState::already_called, 4000);
+        QTRY_COMPARE(f.s().run_monitor()->load_state(), RunState::calling);
+        QTRY_COMPARE_WITH_TIMEOUT(f.s().run_monitor()->load_state(), RunState::already_called,
+                                  4000);
         QCOMPARE(f.writes(), QStringList({"M100=1", "M103=1", "M103=0"}));
         const auto writes = f.plc.writes();
         QVERIFY(seconds_between(writes[0], writes[1]) >= 0.95);
@@ -123,14 +126,15 @@ private slots:
         refusing.end_code = 0xC059;
         f.plc.sim.set_faults(refusing);
         look_up_with_plc_call(f);
-        QTRY_COMPARE_WITH_TIMEOUT(f.s().popup_message(), f.screen.app->get_lang("plc_error"), 4000);
-        QVERIFY(f.s().popup_show_btn());
-        QCOMPARE(f.s().prg(), std::optional<int>(0));
-        QCOMPARE(f.s().load_state(), RunState::normal);
+        QTRY_COMPARE_WITH_TIMEOUT(f.s().popups()->popup_message(),
+                                  f.screen.app->get_lang("plc_error"), 4000);
+        QVERIFY(f.s().popups()->popup_show_btn());
+        QCOMPARE(f.s().run_monitor()->prg(), std::optional<int>(0));
+        QCOMPARE(f.s().run_monitor()->load_state(), RunState::normal);
         QVERIFY(!f.diag.lines().join('\n').contains("Called prg"));
 
         f.plc.sim.set_faults({});
-        f.s().dismiss_popup();
+        f.s().popups()->dismiss_popup();
         f.plc.sim.clear_log();
         look_up_with_plc_call(f);
         QTRY_VERIFY_WITH_TIMEOUT(f.diag.contains("Called prg: 12"), 6000);
@@ -144,12 +148,13 @@ private slots:
         config["port"] = QString::number(unused_port());
         start(f, config);
         look_up_with_plc_call(f);
-        QTRY_COMPARE(f.s().load_state(), RunState::calling);
-        QTRY_COMPARE_WITH_TIMEOUT(f.s().popup_message(), f.screen.app->get_lang("plc_error"), 6000);
-        QVERIFY(f.s().popup_show_btn());
+        QTRY_COMPARE(f.s().run_monitor()->load_state(), RunState::calling);
+        QTRY_COMPARE_WITH_TIMEOUT(f.s().popups()->popup_message(),
+                                  f.screen.app->get_lang("plc_error"), 6000);
+        QVERIFY(f.s().popups()->popup_show_btn());
         QVERIFY(!f.diag.lines().join('\n').contains("Called prg"));
-        QCOMPARE(f.s().load_state(), RunState::normal);
-        QCOMPARE(f.s().prg(), std::nullopt);
+        QCOMPARE(f.s().run_monitor()->load_state(), RunState::normal);
+        QCOMPARE(f.s().run_monitor()->prg(), std::nullopt);
     }
 
     // A second Enter during a call waits for it: the calls never interleave on the wire.
@@ -159,7 +164,8 @@ private slots:
         look_up_with_plc_call(f);
         QTest::qWait(100);
         look_up_with_plc_call(f); // the same program: its enable-only call comes after
-        QTRY_COMPARE_WITH_TIMEOUT(f.s().load_state(), RunState::already_called, 9000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.s().run_monitor()->load_state(), RunState::already_called,
+                                  9000);
         QCOMPARE(f.writes(), QStringList({"M100=0", "D100=12", "M101=1", "M101=0", "M100=1",
                                           "M103=1", "M103=0", "M100=1", "M103=1", "M103=0"}));
         const auto writes = f.plc.writes();

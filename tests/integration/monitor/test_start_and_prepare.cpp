@@ -14,9 +14,9 @@ private slots:
         const auto asked = plcsim::Clock::now();
         f.press_start();
         QVERIFY(f.diag.contains("Ctrl+Enter triggered"));
-        QCOMPARE(f.s().load_state(), RunState::normal);
-        QTRY_COMPARE(f.s().popup_message(), QString("Start running..."));
-        QVERIFY(!f.s().popup_show_btn());
+        QCOMPARE(f.s().run_monitor()->load_state(), RunState::normal);
+        QTRY_COMPARE(f.s().popups()->popup_message(), QString("Start running..."));
+        QVERIFY(!f.s().popups()->popup_show_btn());
         QTRY_COMPARE_WITH_TIMEOUT(f.writes().size(), qsizetype(2), 4000);
         QCOMPARE(f.writes(), QStringList({"M104=1", "M104=0"}));
         const auto writes = f.plc.writes();
@@ -37,7 +37,7 @@ private slots:
         QTest::qWait(150);
         f.press_start();
         QTRY_VERIFY(f.s().message_line()->text().contains("A start is already under way"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.s().load_state(), RunState::running, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.s().run_monitor()->load_state(), RunState::running, 4000);
         QTest::qWait(2500);
         QCOMPARE(f.writes(), QStringList({"M104=1", "M104=0"}));
     }
@@ -59,10 +59,11 @@ private slots:
         f.start_ready();
         f.plc.sim.fail_write(1, plcsim::WriteFault::end_code);
         f.s().program_call()->plc_run();
-        QTRY_COMPARE(f.s().popup_message(), QString("Start running..."));
-        QTRY_COMPARE_WITH_TIMEOUT(f.s().popup_message(), f.screen.app->get_lang("plc_error"), 6000);
-        QVERIFY(f.s().popup_show_btn());
-        QVERIFY(f.s().load_state() != RunState::running);
+        QTRY_COMPARE(f.s().popups()->popup_message(), QString("Start running..."));
+        QTRY_COMPARE_WITH_TIMEOUT(f.s().popups()->popup_message(),
+                                  f.screen.app->get_lang("plc_error"), 6000);
+        QVERIFY(f.s().popups()->popup_show_btn());
+        QVERIFY(f.s().run_monitor()->load_state() != RunState::running);
         QCOMPARE(f.plc.sim.device(f.device("sw")), 0);
     }
 
@@ -75,13 +76,13 @@ private slots:
         MonitorFixture f(machine);
         f.start_ready();
         f.s().program_call()->plc_run();
-        QTRY_COMPARE_WITH_TIMEOUT(f.s().btn_run_text(), QString("OK!"), 12000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.s().run_monitor()->btn_run_text(), QString("OK!"), 12000);
         QTest::qWait(1500);
         f.s().program_call()->plc_run();
         QStringList looks;
         for (int i = 0; i < 35; ++i) {
             QTest::qWait(100);
-            looks << f.s().btn_run_text();
+            looks << f.s().run_monitor()->btn_run_text();
         }
         looks.removeDuplicates();
         QCOMPARE(looks, QStringList{"OK!"});
@@ -92,10 +93,10 @@ private slots:
         f.screen.start(); // no plc.ini
         DiagnosticCapture diag;
         f.s().program_call()->plc_run();
-        QTRY_VERIFY(f.s().popup_open());
-        QCOMPARE(f.s().popup_message(), QString("No PLC setting."));
+        QTRY_VERIFY(f.s().popups()->popup_open());
+        QCOMPARE(f.s().popups()->popup_message(), QString("No PLC setting."));
         QVERIFY(diag.contains("no plc setting"));
-        QCOMPARE(f.s().load_state(), RunState::normal);
+        QCOMPARE(f.s().run_monitor()->load_state(), RunState::normal);
         QTest::qWait(1500);
         QCOMPARE(f.plc.sim.connections_accepted(), 0);
     }
@@ -116,14 +117,14 @@ private slots:
         config["port"] = QString::number(unused_port());
         f.start(config);
         f.s().program_call()->prepare_btn();
-        QTRY_VERIFY_WITH_TIMEOUT(f.s().popup_open(), 6000);
-        QCOMPARE(f.s().popup_message(), f.screen.app->get_lang("plc_error"));
-        QVERIFY(f.s().popup_show_btn());
+        QTRY_VERIFY_WITH_TIMEOUT(f.s().popups()->popup_open(), 6000);
+        QCOMPARE(f.s().popups()->popup_message(), f.screen.app->get_lang("plc_error"));
+        QVERIFY(f.s().popups()->popup_show_btn());
         const QStringList lines = f.diag.lines();
         const int failure = int(lines.indexOf("connect error"));
         QVERIFY(failure > 0);
         QVERIFY(lines[failure - 1].startsWith(QString::fromUtf8("Lỗi khi giao tiếp với PLC: ")));
-        QCOMPARE(f.s().load_state(), RunState::normal);
+        QCOMPARE(f.s().run_monitor()->load_state(), RunState::normal);
     }
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 // A station with its operator screen and no window: an image folder of its own, settings
 // held in memory, and the screen's start-up popups out of the way.
-#include "screens/image_loader/image_loader_screen.h"
 #include "app/tolvar.h"
+#include "screens/image_loader/image_loader_screen.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,9 +44,9 @@ struct ScreenFixture {
     // Lets deferred calls run and closes whatever popup start-up opened.
     void settle() const {
         QTest::qWait(50);
-        screen().dismiss_popup();
+        screen().popups()->dismiss_popup();
         QTest::qWait(20);
-        QVERIFY(!screen().popup_open());
+        QVERIFY(!screen().popups()->popup_open());
     }
 
     QString shown_file() const {

@@ -44,7 +44,7 @@ private slots:
         QVERIFY(!f.screen().qr_box_empty());
         QVERIFY(!f.app->current_program());
         QTest::qWait(20);
-        QVERIFY(!f.screen().popup_open());
+        QVERIFY(!f.screen().popups()->popup_open());
     }
 
     void popups_data() {
@@ -97,8 +97,8 @@ private slots:
         f.app->set_current_program(QString("kept"));
         f.screen().set_image_name(entry);
         f.screen().load_image(true);
-        QTRY_VERIFY(f.screen().popup_open());
-        QCOMPARE(f.screen().popup_message(), message);
+        QTRY_VERIFY(f.screen().popups()->popup_open());
+        QCOMPARE(f.screen().popups()->popup_message(), message);
         QCOMPARE(f.screen().image_box_content() != nullptr, image_shown);
         QCOMPARE(f.screen().qr_box_empty(), !image_shown);
         // Only a lookup that displays its picture takes the hand-over program.
@@ -108,14 +108,14 @@ private slots:
     void only_the_first_popup_is_shown() {
         ScreenFixture f;
         f.start();
-        f.screen().show_popup("first");
-        f.screen().show_popup("second", false);
-        QTRY_VERIFY(f.screen().popup_open());
+        f.screen().popups()->show_popup("first");
+        f.screen().popups()->show_popup("second", false);
+        QTRY_VERIFY(f.screen().popups()->popup_open());
         QTest::qWait(20);
-        QCOMPARE(f.screen().popup_message(), QString("first"));
-        QVERIFY(f.screen().popup_show_btn());
-        f.screen().dismiss_popup();
-        QTRY_VERIFY(!f.screen().popup_open());
+        QCOMPARE(f.screen().popups()->popup_message(), QString("first"));
+        QVERIFY(f.screen().popups()->popup_show_btn());
+        f.screen().popups()->dismiss_popup();
+        QTRY_VERIFY(!f.screen().popups()->popup_open());
     }
 
     void unfound_hand_over_program_returns_on_every_entry() {
@@ -125,7 +125,7 @@ private slots:
         f.screen().set_image_name("");
         QVERIFY(f.screen().on_enter());
         QCOMPARE(f.screen().image_name(), QString("404"));
-        QTRY_COMPARE(f.screen().popup_message(), QString("Image '404' not found."));
+        QTRY_COMPARE(f.screen().popups()->popup_message(), QString("Image '404' not found."));
         f.screen().set_image_name("");
         f.screen().on_enter();
         QCOMPARE(f.screen().image_name(), QString("404"));

@@ -18,11 +18,11 @@ private slots:
         ScreenFixture f;
         f.add_image("512.png");
         f.start();
-        f.screen().show_popup("message");
-        QTRY_VERIFY(f.screen().popup_open());
+        f.screen().popups()->show_popup("message");
+        QTRY_VERIFY(f.screen().popups()->popup_open());
         f.screen().set_image_name("512");
         QVERIFY(f.app->dispatch_key(enter, "", none));
-        QTRY_VERIFY(!f.screen().popup_open());
+        QTRY_VERIFY(!f.screen().popups()->popup_open());
         QVERIFY(f.shown_file().isEmpty());
         QVERIFY(f.app->dispatch_key(enter, "", none));
         QCOMPARE(f.shown_file(), QString("512.png"));
@@ -32,14 +32,14 @@ private slots:
         ScreenFixture f;
         f.add_image("512.png");
         f.start();
-        f.screen().open_dialog();
+        f.screen().popups()->open_dialog();
         f.screen().set_image_name("512");
         QVERIFY(f.app->dispatch_key(enter, "", none));
         QTest::qWait(20);
         QVERIFY(f.shown_file().isEmpty());
-        QVERIFY(!f.screen().popup_open());
-        f.screen().dismiss_dialog();
-        QTRY_VERIFY(!f.screen().dialog_open());
+        QVERIFY(!f.screen().popups()->popup_open());
+        f.screen().popups()->dismiss_dialog();
+        QTRY_VERIFY(!f.screen().popups()->dialog_open());
     }
 
     void escape_and_other_keys() {
@@ -88,12 +88,12 @@ private slots:
         f.screen().set_image_name(before);
         QVERIFY(f.app->dispatch_key(key, "", none));
         QCOMPARE(f.screen().image_name(), after);
-        QVERIFY(!f.screen().popup_open());
+        QVERIFY(!f.screen().popups()->popup_open());
         QTest::qWait(250);
         // The reload 0.1 s later finds no picture: its popup shows that it ran.
-        QCOMPARE(f.screen().popup_open(), reloads);
+        QCOMPARE(f.screen().popups()->popup_open(), reloads);
         if (reloads)
-            QCOMPARE(f.screen().popup_message(),
+            QCOMPARE(f.screen().popups()->popup_message(),
                      QString("Image '%1' not found.").arg(after.trimmed()));
     }
 

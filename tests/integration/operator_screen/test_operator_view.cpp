@@ -2,10 +2,10 @@
 // picture shown, the popup closed by a click outside it, every control on the window at the
 // window sizes the station runs in, the entry ready for the next scan, accessible names and
 // the layout's own texts in every language.
+#include "app/station_window.h"
 #include "quick_items.h"
 #include "screen_fixture.h"
 #include "screens_loaded.h"
-#include "app/station_window.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -181,16 +181,16 @@ private slots:
         QTRY_COMPARE(v.item("setup_picture")->property("status").toInt(), 1); // Ready
         QVERIFY(!v.item("qr_picture")->property("source").toString().isEmpty());
         // Enter asked for a program call, which fails without PLC settings.
-        QTRY_COMPARE(f.screen().popup_message(), f.app->get_lang("plc_error"));
+        QTRY_COMPARE(f.screen().popups()->popup_message(), f.app->get_lang("plc_error"));
 
         // A click outside the popup closes it and empties the slot.
-        f.screen().show_popup("message");
-        QTRY_VERIFY(f.screen().popup_open());
+        f.screen().popups()->show_popup("message");
+        QTRY_VERIFY(f.screen().popups()->popup_open());
         QTRY_VERIFY(window->findChild<QObject*>("popup")->property("opened").toBool());
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(5, 5));
-        QTRY_VERIFY(!f.screen().popup_open());
-        f.screen().show_popup("next");
-        QTRY_COMPARE(f.screen().popup_message(), QString("next"));
+        QTRY_VERIFY(!f.screen().popups()->popup_open());
+        f.screen().popups()->show_popup("next");
+        QTRY_COMPARE(f.screen().popups()->popup_message(), QString("next"));
     }
 
     // The large run state is shown, never pressed for: a tap on it sends nothing. The
@@ -207,16 +207,16 @@ private slots:
         // Without PLC settings a start request says "No PLC setting.": any request shows.
         QTest::mouseClick(v.window, Qt::LeftButton, {}, centre("btn_run"));
         QTest::qWait(700);
-        QVERIFY(!v.f.screen().popup_open());
+        QVERIFY(!v.f.screen().popups()->popup_open());
         QTest::mousePress(v.window, Qt::LeftButton, {}, centre("btn_start_run"));
         QTest::qWait(150);
         QTest::mouseRelease(v.window, Qt::LeftButton, {}, centre("btn_start_run"));
         QTest::qWait(700);
-        QVERIFY(!v.f.screen().popup_open());
+        QVERIFY(!v.f.screen().popups()->popup_open());
         QTest::mousePress(v.window, Qt::LeftButton, {}, centre("btn_start_run"));
         QTest::qWait(650);
         QTest::mouseRelease(v.window, Qt::LeftButton, {}, centre("btn_start_run"));
-        QTRY_COMPARE(v.f.screen().popup_message(), QString("No PLC setting."));
+        QTRY_COMPARE(v.f.screen().popups()->popup_message(), QString("No PLC setting."));
         QCOMPARE(accessible_name(v.item("btn_start_run")), QString("Start run"));
     }
 
@@ -301,9 +301,9 @@ private slots:
         QTest::qWait(50); // a message of the lookup opens
         // Closed with Return: Escape also has the current marked image run the lookup
         // again, which brings a failure message back.
-        if (v.f.screen().popup_open()) {
+        if (v.f.screen().popups()->popup_open()) {
             QTest::keyClick(v.window, Qt::Key_Return);
-            QTRY_VERIFY(!v.f.screen().popup_open());
+            QTRY_VERIFY(!v.f.screen().popups()->popup_open());
         }
         QQuickItem* entry = v.item("image_name");
         QTRY_VERIFY(entry->hasActiveFocus());
@@ -379,9 +379,10 @@ private slots:
 
         QList<int> passed(20, 0);
         passed[0] = passed[1] = passed[2] = passed[3] = 1;
-        v.f.screen().checkpoint_row()->update_items(passed);
+        v.f.screen().run_monitor()->checkpoint_row()->update_items(passed);
         QTRY_COMPARE(accessible_name(v.item("checkpoint_4")), QString("Checkpoint 4 passed"));
-        v.f.screen().checkpoint_row()->update_items(std::nullopt, false); // grey once it ends
+        v.f.screen().run_monitor()->checkpoint_row()->update_items(std::nullopt,
+                                                                   false); // grey once it ends
         QTRY_COMPARE(accessible_name(v.item("checkpoint_1")), QString("Checkpoint 1 not passed"));
     }
 

@@ -2,11 +2,11 @@
 // offscreen, in a window of the smallest size the station allows: what the dialog starts
 // with, Browse, SAVE and CANCEL, the QR type, the language menu, and the window's keys
 // while the dialog is open.
+#include "app/station_window.h"
 #include "integration/operator_screen/screen_fixture.h"
 #include "screens_loaded.h"
 #include "shell/ini_file.h"
 #include "shell/texts.h"
-#include "app/station_window.h"
 #include "unit/shell/config_files.h"
 
 #include <QAccessible>
@@ -58,7 +58,7 @@ struct View {
     }
 
     ImageLoaderScreen& screen() const { return station.screen(); }
-    SettingsDialog& room() const { return *screen().settings_dialog(); }
+    SettingsRoom& room() const { return *screen().settings_room(); }
 
     template <typename T = QQuickItem> T* find(const QString& name) const {
         return window->findChild<T*>(name);
@@ -300,17 +300,17 @@ private slots:
         v.click(v.find("btn_save"));
 
         QTRY_VERIFY(!v.find<QObject>("settings_dialog"));
-        QTRY_VERIFY(v.screen().popup_open());
+        QTRY_VERIFY(v.screen().popups()->popup_open());
         if (reason.isEmpty()) {
-            QCOMPARE(v.screen().popup_message(), QString("Updated successfully!"));
+            QCOMPARE(v.screen().popups()->popup_message(), QString("Updated successfully!"));
             QCOMPARE(stored("img_directory"), std::optional(img));
             QCOMPARE(stored("product_file_path"), std::optional(product));
         } else {
             // The operator is told that nothing was stored, where and why.
-            QVERIFY2(v.screen().popup_message().contains(config_file()),
-                     qPrintable(v.screen().popup_message()));
-            QVERIFY2(v.screen().popup_message().contains(reason),
-                     qPrintable(v.screen().popup_message()));
+            QVERIFY2(v.screen().popups()->popup_message().contains(config_file()),
+                     qPrintable(v.screen().popups()->popup_message()));
+            QVERIFY2(v.screen().popups()->popup_message().contains(reason),
+                     qPrintable(v.screen().popups()->popup_message()));
             QCOMPARE(config_bytes(), file_before);
         }
         // The new values hold in memory either way.
@@ -324,11 +324,12 @@ private slots:
 
         // The next lookup looks in the new folder.
         QVERIFY(v.station.app->dispatch_key(13, "", {})); // closes the popup
-        QTRY_VERIFY(!v.screen().popup_open());
+        QTRY_VERIFY(!v.screen().popups()->popup_open());
         v.screen().set_image_name("512");
         QVERIFY(v.station.app->dispatch_key(13, "", {}));
-        QTRY_VERIFY(v.screen().popup_open());
-        QCOMPARE(v.screen().popup_message(), img.isEmpty() ? QString("Image directory is not set.")
+        QTRY_VERIFY(v.screen().popups()->popup_open());
+        QCOMPARE(v.screen().popups()->popup_message(), img.isEmpty()
+                                                           ? QString("Image directory is not set.")
                                                            : QString("Image '512' not found."));
     }
 
@@ -429,7 +430,7 @@ private slots:
         QTest::keyClick(v.window, Qt::Key_Return);
         QCOMPARE(v.station.shown_file(), QString("512.png"));
         // With the PLC call: without PLC settings it fails and says so.
-        QTRY_COMPARE(v.screen().popup_message(), v.station.app->get_lang("plc_error"));
+        QTRY_COMPARE(v.screen().popups()->popup_message(), v.station.app->get_lang("plc_error"));
         QVERIFY(v.opened("settings_dialog"));
     }
 };

@@ -1,9 +1,9 @@
 // The celebration on the real operator screen: the standing display and the success shows,
 // the window's keys reaching them on every screen, and the overlay over the real layout.
+#include "app/station_window.h"
 #include "integration/operator_screen/screen_fixture.h"
 #include "screens/image_loader/celebration.h"
 #include "screens_loaded.h"
-#include "app/station_window.h"
 #include "widgets/fireworks_item.h"
 
 #include <QElapsedTimer>
@@ -118,7 +118,7 @@ private slots:
         const QPointF centre = load->mapToScene({load->width() / 2, load->height() / 2});
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
         QTRY_COMPARE(f.shown_file(), QString("512.png"));
-        f.screen().dismiss_popup(); // the program call fails without PLC settings
+        f.screen().popups()->dismiss_popup(); // the program call fails without PLC settings
 
         // Typing "s" in a field: the field has the letter and the standing display starts.
         QQuickItem* search = item("search_field");

@@ -19,10 +19,10 @@ namespace tolvar {
 class PopupSlot;
 class Tolvar;
 
-class SettingsDialog : public QObject {
+class SettingsRoom : public QObject {
     Q_OBJECT
-    // The view's dialog type is SettingsDialog (the layout file); this is its room.
-    QML_NAMED_ELEMENT(SettingsRoom)
+    // The view's dialog is SettingsDialog (the layout file); this is its room.
+    QML_ELEMENT
     QML_UNCREATABLE("part of the operator screen")
     Q_PROPERTY(bool dialog_open READ dialog_open NOTIFY dialog_changed)
     Q_PROPERTY(QString img_field READ img_field WRITE set_img_field NOTIFY fields_changed)
@@ -49,7 +49,7 @@ public:
         std::function<void()> focus_entry;     // the program entry takes the keyboard again
     };
 
-    SettingsDialog(Tolvar* app, PopupSlot* popups, Hooks hooks, QObject* parent = nullptr);
+    SettingsRoom(Tolvar* app, PopupSlot* popups, Hooks hooks, QObject* parent = nullptr);
 
     // The settings dialog: opened afresh from the application's values; CANCEL stores
     // nothing; SAVE runs update_settings with the two fields' texts and closes it. Once it

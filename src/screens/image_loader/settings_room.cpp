@@ -1,9 +1,9 @@
-#include "screens/image_loader/settings_dialog.h"
+#include "screens/image_loader/settings_room.h"
 
+#include "app/tolvar.h"
 #include "screens/image_loader/popup_slot.h"
 #include "shell/diagnostics.h"
 #include "shell/texts.h"
-#include "app/tolvar.h"
 #include "shell/view_guard.h"
 
 #include <QTimer>
@@ -17,10 +17,9 @@ const QString product_target = QStringLiteral("product");
 // The catalogue is read again from the saved workbook this long after SAVE.
 constexpr int catalogue_reload_ms = 200;
 
-
 } // namespace
 
-SettingsDialog::SettingsDialog(Tolvar* app, PopupSlot* popups, Hooks hooks, QObject* parent)
+SettingsRoom::SettingsRoom(Tolvar* app, PopupSlot* popups, Hooks hooks, QObject* parent)
     : QObject(parent)
     , app_(app)
     , popups_(popups)
@@ -29,19 +28,19 @@ SettingsDialog::SettingsDialog(Tolvar* app, PopupSlot* popups, Hooks hooks, QObj
         emit chooser_requested(target, target == img_target);
     }) {}
 
-QStringList SettingsDialog::languages() const {
+QStringList SettingsRoom::languages() const {
     return language_names();
 }
 
 // The fields' texts are properties the view writes: nothing here can fail.
-void SettingsDialog::set_img_field(const QString& text) {
+void SettingsRoom::set_img_field(const QString& text) {
     if (img_field_ == text)
         return;
     img_field_ = text;
     emit fields_changed();
 }
 
-void SettingsDialog::set_product_field(const QString& text) {
+void SettingsRoom::set_product_field(const QString& text) {
     if (product_field_ == text)
         return;
     product_field_ = text;
@@ -50,7 +49,7 @@ void SettingsDialog::set_product_field(const QString& text) {
 
 // ---- the settings dialog ----------------------------------------------------------------
 
-void SettingsDialog::open_settings_dialog() {
+void SettingsRoom::open_settings_dialog() {
     for_view([this] {
         // A dialog still open is dropped, so that the view builds the new one afresh.
         if (dialog_open_) {
@@ -69,11 +68,11 @@ void SettingsDialog::open_settings_dialog() {
     });
 }
 
-void SettingsDialog::cancel_settings_dialog() {
+void SettingsRoom::cancel_settings_dialog() {
     for_view([this] { close_dialog(); });
 }
 
-void SettingsDialog::close_dialog() {
+void SettingsRoom::close_dialog() {
     if (!dialog_open_)
         return;
     dialog_open_ = false;
@@ -81,7 +80,7 @@ void SettingsDialog::close_dialog() {
     hooks_.focus_entry();
 }
 
-void SettingsDialog::update_settings(const QVariantMap& cfg, bool close) {
+void SettingsRoom::update_settings(const QVariantMap& cfg, bool close) {
     for_view([&] {
         const QString img_directory = cfg.value(QStringLiteral("img_directory")).toString();
         const QString product_file_path = cfg.value(QStringLiteral("product_file_path")).toString();
@@ -93,14 +92,14 @@ void SettingsDialog::update_settings(const QVariantMap& cfg, bool close) {
         if (failure.isEmpty())
             popups_->show_popup(QStringLiteral("Updated successfully!"));
         else
-            popups_->show_popup(station_text(QStringLiteral("settings_store_failed"), app_->lang()).arg(failure));
+            popups_->show_popup(
+                station_text(QStringLiteral("settings_store_failed"), app_->lang()).arg(failure));
     });
 }
 
 // set_config puts each value into memory before it writes the file, so both paths hold
 // from here on even when the file cannot be written.
-QString SettingsDialog::save_config(const QString& img_directory,
-                                    const QString& product_file_path) {
+QString SettingsRoom::save_config(const QString& img_directory, const QString& product_file_path) {
     QStringList failures;
     QString why;
     if (!app_->set_config(QStringLiteral("img_directory"), img_directory, &why))
@@ -113,14 +112,14 @@ QString SettingsDialog::save_config(const QString& img_directory,
 
 // ---- Browse and the QR type -------------------------------------------------------------
 
-void SettingsDialog::set_path(const QString& target) {
+void SettingsRoom::set_path(const QString& target) {
     for_view([&] {
         if (dialog_open_)
             chooser_(target);
     });
 }
 
-void SettingsDialog::chooser_answered(const QString& target, const QUrl& chosen) {
+void SettingsRoom::chooser_answered(const QString& target, const QUrl& chosen) {
     for_view([&] {
         if (!dialog_open_ || chosen.isEmpty())
             return; // cancelled, or the dialog is gone: nothing changes
@@ -133,7 +132,7 @@ void SettingsDialog::chooser_answered(const QString& target, const QUrl& chosen)
     });
 }
 
-void SettingsDialog::set_qr_type(const QString& val) {
+void SettingsRoom::set_qr_type(const QString& val) {
     for_view([&] {
         if (val == QLatin1String("program") || val == QLatin1String("name"))
             app_->set_config(QStringLiteral("qr_type"), val);
@@ -142,7 +141,7 @@ void SettingsDialog::set_qr_type(const QString& val) {
 
 // ---- the language menu ------------------------------------------------------------------
 
-void SettingsDialog::open_menu(QQuickItem* instance) {
+void SettingsRoom::open_menu(QQuickItem* instance) {
     for_view([&] {
         if (!menu_built_) {
             menu_built_ = true;
@@ -153,11 +152,11 @@ void SettingsDialog::open_menu(QQuickItem* instance) {
     });
 }
 
-void SettingsDialog::menu_closed() {
+void SettingsRoom::menu_closed() {
     for_view([this] { close_menu(); });
 }
 
-void SettingsDialog::close_menu() {
+void SettingsRoom::close_menu() {
     if (!menu_open_)
         return;
     menu_open_ = false;
@@ -165,7 +164,7 @@ void SettingsDialog::close_menu() {
     hooks_.focus_entry();
 }
 
-void SettingsDialog::set_language(const QString& language) {
+void SettingsRoom::set_language(const QString& language) {
     for_view([&] {
         // Every text lookup needs one of the table's languages.
         if (!has_language(language)) {
