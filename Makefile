@@ -22,23 +22,38 @@ export CCACHE_SLOPPINESS ?= pch_defines,time_macros,include_file_mtime,include_f
 export CCACHE_BASEDIR ?= $(CURDIR)
 endif
 
-.PHONY: all deps configure build test test-asan test-tsan demo bench fuzz format lint clean package
+.PHONY: all deps deps-build deps-windows configure build test test-asan test-tsan test-windows demo bench fuzz format lint clean package
 
 all: build
 
+# What building needs; what testing needs besides; MinGW-w64 and Wine for the `windows` label.
+deps-build:
+	@bash scripts/install-deps.sh build
+
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh test
 
+deps-windows:
+	@bash scripts/install-deps.sh windows
+
+# The `dev` preset of CMakePresets.json (Ninja, RelWithDebInfo), in BUILD_DIR.
 $(BUILD_DIR)/CMakeCache.txt:
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) $(WARNING_FLAGS)
+	cmake --preset dev -B $(BUILD_DIR) $(CMAKE_FLAGS) $(WARNING_FLAGS)
 
-configure: deps $(BUILD_DIR)/CMakeCache.txt
+configure: deps-build $(BUILD_DIR)/CMakeCache.txt
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: build
+test: deps build
 	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 600 -j $(TEST_JOBS)
+
+# The Windows-only code built with MinGW-w64 and run under Wine (label `windows`); the
+# configure step looks for the tools again.
+test-windows: deps-windows build
+	cmake $(BUILD_DIR)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -L windows
 
 # The sanitizer builds of CMakePresets.json, each in a folder of its own (build-asan,
 # build-tsan); their runtime options reach every test through the build's test environment.
@@ -71,7 +86,7 @@ fuzz: deps
 
 # qmllint over the layouts and clang-tidy over the C++ (scripts/lint-cpp.sh): both run,
 # so that one report shows every finding; either one's findings fail the target.
-lint: build
+lint: deps build
 	@status=0; \
 	cmake --build $(BUILD_DIR) --target all_qmllint || status=1; \
 	bash scripts/lint-cpp.sh $(BUILD_DIR) $(JOBS) || status=1; \

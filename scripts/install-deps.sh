@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that building, running and testing the station need.
-# Idempotent: only what is missing is installed; nothing is asked.
+# Installs the Debian 12 packages that a step of the work needs. Idempotent: only what is
+# missing is installed; nothing is asked.
+#   install-deps.sh build     building the station, its tests and benchmarks, and running it
+#   install-deps.sh test      the above, and what the tests, fuzzing and the linters run
+#   install-deps.sh windows   the above, and MinGW-w64 and Wine for the `windows` label
+# (no argument: test)
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache lld clang-format clang-tidy lintian
+BUILD=(
+  build-essential cmake ninja-build pkg-config ccache lld
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-tools-dev-tools
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-dialogs qml6-module-qtquick-window qml6-module-qtquick-templates
@@ -13,14 +17,24 @@ PACKAGES=(
   qml6-module-qt-labs-folderlistmodel
   libqt6svg6 libqt6sql6-sqlite libgl-dev
   libasio-dev libzip-dev libpugixml-dev libqrcodegencpp-dev nlohmann-json3-dev
-  libbenchmark-dev
-  g++-mingw-w64-x86-64
-  clang libfuzzer-14-dev libclang-rt-14-dev
+  libbenchmark-dev libjpeg62-turbo-dev libpng-dev
   fonts-materialdesignicons-webfont fonts-noto-cjk
-  xvfb xauth xdotool zbar-tools imagemagick x11-utils procps desktop-file-utils
-  dbus-daemon dbus-bin at-spi2-core gir1.2-atspi-2.0 python3-gi
-  python3 python3-openpyxl python3-pil python3-segno libjpeg62-turbo-dev libpng-dev
+  python3 python3-openpyxl python3-pil
 )
+TEST=(
+  clang-format clang-tidy lintian
+  clang libfuzzer-14-dev libclang-rt-14-dev
+  xvfb xauth xdotool zbar-tools imagemagick x11-utils procps desktop-file-utils
+  dbus-daemon dbus-bin at-spi2-core gir1.2-atspi-2.0 python3-gi python3-segno
+)
+WINDOWS=(g++-mingw-w64-x86-64 wine64)
+
+case "${1:-test}" in
+  build) PACKAGES=("${BUILD[@]}") ;;
+  test) PACKAGES=("${BUILD[@]}" "${TEST[@]}") ;;
+  windows) PACKAGES=("${BUILD[@]}" "${TEST[@]}" "${WINDOWS[@]}") ;;
+  *) echo "usage: install-deps.sh [build|test|windows]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do
