@@ -2,6 +2,8 @@
 // Writes .xlsx workbooks through libzip, for the tests and benchmarks whose workbooks are too
 // large or too odd for openpyxl. Each worksheet and the shared-string table is made piece by
 // piece while libzip compresses it, so that a workbook of a million rows is never held whole.
+#include "zip_stream_source.h"
+
 #include <QFile>
 #include <QString>
 #include <algorithm>
@@ -63,39 +65,8 @@ public:
         , body_(std::move(body))
         , tail_(std::move(tail)) {}
 
-    static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-        return static_cast<PieceSource*>(self)->answer(data, len, cmd);
-    }
-
-private:
-    enum class Stage { Head, Body, Tail, Done };
-
-    zip_int64_t answer(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-        switch (cmd) {
-        case ZIP_SOURCE_OPEN:
-            return opened_++ == 0 ? 0 : -1; // the pieces are made once
-        case ZIP_SOURCE_READ:
-            return static_cast<zip_int64_t>(read(static_cast<char*>(data), len));
-        case ZIP_SOURCE_CLOSE:
-            return 0;
-        case ZIP_SOURCE_STAT: {
-            auto* st = static_cast<zip_stat_t*>(data);
-            zip_stat_init(st); // the size is known only once made
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_ERROR:
-            return 2 * sizeof(int);
-        case ZIP_SOURCE_FREE:
-            delete this;
-            return 0;
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
-                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-        default:
-            return -1;
-        }
-    }
+    bool open() { return opened_++ == 0; } // the pieces are made once
+    std::size_t size() const { return 0; } // known only once made
 
     std::size_t read(char* out, std::size_t len) {
         std::size_t done = 0;
@@ -107,6 +78,9 @@ private:
         }
         return done;
     }
+
+private:
+    enum class Stage { Head, Body, Tail, Done };
 
     // The next 64 KiB or so of the member; false at its end.
     bool refill() {
@@ -209,12 +183,10 @@ private:
     }
 
     void add_pieces(const std::string& name, std::string head, XmlPieces body, std::string tail) {
-        auto* source = new PieceSource(std::move(head), std::move(body), std::move(tail));
-        zip_source_t* zip_source = zip_source_function(archive_, &PieceSource::callback, source);
-        if (!zip_source) {
-            delete source;
+        zip_source_t* zip_source = stream_source(
+            archive_, new PieceSource(std::move(head), std::move(body), std::move(tail)));
+        if (!zip_source)
             throw std::runtime_error(zip_strerror(archive_));
-        }
         const zip_int64_t index = zip_file_add(archive_, name.c_str(), zip_source, 0);
         if (index < 0) {
             zip_source_free(zip_source);

@@ -2,6 +2,7 @@
 // reader hold far more than that: each must be refused, and the process reading it (this test
 // run again with --read) must stay below a memory ceiling.
 #include "catalogue/product_catalogue.h"
+#include "zip_stream_source.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -27,6 +28,8 @@ struct Repeated {
 
 Q_DECLARE_METATYPE(Repeated)
 
+using tolvar::testing::stream_source;
+
 namespace {
 
 constexpr std::size_t hostile_size = std::size_t{250} << 20;
@@ -44,40 +47,13 @@ public:
         : text_(std::move(text))
         , units_(text_.unit.empty() ? 0 : hostile_size / text_.unit.size()) {}
 
-    static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-        return static_cast<RepeatedSource*>(self)->answer(data, len, cmd);
+    bool open() {
+        piece_ = 0;
+        offset_ = 0;
+        return true;
     }
-
-private:
-    zip_int64_t answer(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-        switch (cmd) {
-        case ZIP_SOURCE_OPEN:
-            piece_ = 0;
-            offset_ = 0;
-            return 0;
-        case ZIP_SOURCE_READ:
-            return static_cast<zip_int64_t>(read(static_cast<char*>(data), len));
-        case ZIP_SOURCE_CLOSE:
-            return 0;
-        case ZIP_SOURCE_STAT: {
-            auto* st = static_cast<zip_stat_t*>(data);
-            zip_stat_init(st);
-            st->size = text_.head.size() + units_ * text_.unit.size() + text_.tail.size();
-            st->valid |= ZIP_STAT_SIZE;
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_ERROR:
-            return 2 * sizeof(int);
-        case ZIP_SOURCE_FREE:
-            delete this;
-            return 0;
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
-                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-        default:
-            return -1;
-        }
+    std::size_t size() const {
+        return text_.head.size() + units_ * text_.unit.size() + text_.tail.size();
     }
 
     // Pieces in order: head, units_ times the unit, tail.
@@ -98,6 +74,7 @@ private:
         return done;
     }
 
+private:
     Repeated text_;
     std::size_t units_;
     std::size_t piece_ = 0;
@@ -121,7 +98,7 @@ void add_text(zip_t* archive, const char* name, const std::string& text) {
 
 void add_repeated(zip_t* archive, const char* name, const Repeated& text) {
     add_member(archive, name,
-               zip_source_function(archive, &RepeatedSource::callback, new RepeatedSource(text)));
+               stream_source(archive, new RepeatedSource(text)));
 }
 
 // A workbook whose catalogue sheet and (when given) shared-string table are `sheet` and
