@@ -47,10 +47,14 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
                                       {.update_language = [this] { update_language(); },
                                        .focus_entry = [this] { emit focus_entry_requested(); }},
                                       this))
-    , mark_tools_(new MarkTools(app, popups_,
-                                {.current_image = [this] { return zoomable_image(); },
-                                 .load_image = [this] { load_image(false); }},
-                                this))
+    , marks_(new MarksStore(app->config_path(QStringLiteral("config/drawings.json")), app->tasks(),
+                            this))
+    , mark_tools_(new MarkTools(
+          app, popups_, marks_,
+          {.current_image = [this] { return zoomable_image(); },
+           .load_image = [this] { load_image_keeping_view(); },
+           .say = [this](const QString& message, bool popup) { say(message, popup); }},
+          this))
     , celebration_(new Celebration(app, this))
     , run_history_(new HistoryRoom(app,
                                    {.program = [this] { return monitor_->prg(); },
@@ -67,6 +71,13 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
                                    return on_key_down(key, codepoint, mods);
                                });
     connect(popups_, &PopupSlot::popup_opened, message_line_, &MessageLine::keep);
+    connect(marks_, &MarksStore::unreadable_at_lookup, mark_tools_, &MarkTools::marks_unreadable);
+    connect(marks_, &MarksStore::placing_refused, this,
+            [](const QString& product, const MarksFailure& failure) {
+                diag(QStringLiteral("The marks of product %1 that have no size yet are taken as "
+                                    "placed at the size shown now; %2 cannot keep it: %3")
+                         .arg(product, failure.path, failure.reason));
+            });
     watch_screen();
     PlcLinkStatus* link = monitor_->link_status();
     link->set_language(app_->lang());
@@ -261,6 +272,11 @@ void ImageLoaderScreen::empty_boxes() {
     emit qr_box_changed();
 }
 
+void ImageLoaderScreen::load_image_keeping_view() {
+    keep_view_ = true;
+    load_image(false);
+}
+
 void ImageLoaderScreen::load_image(bool plc) {
     if (view_coming_) {
         held_lookups_.append(plc);
@@ -268,6 +284,7 @@ void ImageLoaderScreen::load_image(bool plc) {
     }
     for_view([this, plc] {
         lookup(plc);
+        keep_view_ = false;
         emit lookup_done();
     });
 }
@@ -308,8 +325,11 @@ void ImageLoaderScreen::lookup(bool plc) {
 
 void ImageLoaderScreen::display(const QString& program, const QString& path, bool plc) {
     try {
-        auto* image = new ZoomableImage(app_->config_path(QStringLiteral("config/drawings.json")),
-                                        path, 0.8 * image_box_width_, image_box_height_, this);
+        auto* image =
+            new ZoomableImage(marks_, path, 0.8 * image_box_width_, image_box_height_, this);
+        if (const ZoomableImage* earlier = zoomable_image_.data();
+            keep_view_ && earlier && earlier->source_path() == path)
+            image->take_view_of(*earlier);
         image->set_product_id(program);
         image->set_sc(marked_image_hooks());
         image_box_content_ = image;
@@ -331,6 +351,7 @@ void ImageLoaderScreen::display(const QString& program, const QString& path, boo
             throw std::invalid_argument(
                 QStringLiteral("'%1' is not a program number").arg(program).toStdString());
         set_screen_program(program, int(*number));
+        marks_->check_at_lookup();
         show_checkpoints_pos(int(*number));
         if (plc)
             program_call_->start_program_call(int(*number));
@@ -414,11 +435,21 @@ ZoomableImage::ScreenHooks ImageLoaderScreen::marked_image_hooks() {
     return {
         .show_popup = [this](const QString& message) { popups_->show_popup(message); },
         .dismiss_dialog = [this] { popups_->dismiss_dialog(); },
-        .load_image = [this] { load_image(false); },
+        .load_image = [this] { load_image_keeping_view(); },
         .show_add_checkpoint_popup = [this] { mark_tools_->show_add_checkpoint_popup(); },
         .marks_refused =
             [this](const MarksFailure& failure, MarksChange change) {
                 mark_tools_->marks_refused(failure, change);
+            },
+        .mark_saved = [this](const QString& product, const QString& number,
+                             bool replaced) { mark_tools_->mark_saved(product, number, replaced); },
+        .marks_removed =
+            [this](const QString& product, const QString& number) {
+                mark_tools_->marks_removed(product, number);
+            },
+        .nothing_to_save =
+            [this](const QString& product, const QString& number) {
+                mark_tools_->nothing_to_save(product, number);
             },
     };
 }

@@ -66,6 +66,7 @@ public:
     ProgramCall* program_call() const { return program_call_; }
     SettingsRoom* settings_room() const { return settings_room_; }
     MarkTools* mark_tools() const { return mark_tools_; }
+    MarksStore* marks() const { return marks_; }
     Celebration* celebration() const { return celebration_; }
     HistoryRoom* run_history() const { return run_history_; }
     MessageLine* message_line() const { return message_line_; }
@@ -140,6 +141,8 @@ private:
     void run_interrupted(std::optional<int> program, QTime lost_at, RunMonitor::ResultBits bits);
     void set_screen_program(const std::optional<QString>& text, std::optional<int> number);
     ZoomableImage::ScreenHooks marked_image_hooks();
+    // The lookup that a mark change or the eye runs: the same picture keeps its zoom and pan.
+    void load_image_keeping_view();
     void make_current(ZoomableImage* image);
     void show_title();
 
@@ -150,6 +153,7 @@ private:
     RunMonitor* monitor_;
     ProgramCall* program_call_;
     SettingsRoom* settings_room_;
+    MarksStore* marks_; // before the mark tools, which keep it
     MarkTools* mark_tools_;
     Celebration* celebration_;
     HistoryRoom* run_history_;
@@ -170,6 +174,7 @@ private:
     double image_box_height_ = 600;
     bool view_coming_ = false;
     QList<bool> held_lookups_; // the `plc` of each lookup that waits for the view
+    bool keep_view_ = false;
     int l_ = 0;
 };
 

@@ -16,77 +16,33 @@ namespace {
 
 const std::optional<QByteArray> no_file;
 
-// One stored checkpoint of one point, as the station writes it.
-QByteArray one_point(const char* product, const char* checkpoint, const char* x, const char* y) {
-    return QStringLiteral(R"({
-    "%1": {
-        "%2": [
-            {
-                "x": %3,
-                "y": %4
-            }
-        ]
-    }
-})")
-        .arg(product, checkpoint, x, y)
-        .toUtf8();
+// Files given in short: the station writes them in its own layout (test_marks_writer), so
+// a file written is compared with the short form written that way. "@" stands for the
+// placement of a point placed, or first shown, in the windowless screen's frame.
+QByteArray as_written(QByteArray compact) {
+    compact.replace("@", R"("frame": "640x600", "picture": "64x60", "orientation": 1)");
+    const MarksParse parse = parse_marks(compact);
+    return parse.marks ? serialize_marks(*parse.marks, platform_line_ends()) : "<bad fixture>";
 }
 
-const QByteArray three_checkpoints = R"({"123": {"3": [{"x": 1, "y": 2}],
-  "5": [{"x": 3.5, "y": 4}], "7": [{"x": 5, "y": 6}]}})";
-const QByteArray three_checkpoints_5_again = R"({
-    "123": {
-        "3": [
-            {
-                "x": 1,
-                "y": 2
-            }
-        ],
-        "5": [
-            {
-                "x": 10.0,
-                "y": 20.0
-            }
-        ],
-        "7": [
-            {
-                "x": 5,
-                "y": 6
-            }
-        ]
-    }
-})";
-const QByteArray two_products = R"({"123": {"5": [{"x": 1, "y": 2}]}, "9": {"1": []}})";
-const QByteArray odd_members =
+std::optional<QByteArray> file(const char* compact) {
+    return QByteArray(compact);
+}
+
+const char* const one_point = R"({"123": {"5": [{"x": 1, "y": 2}]}})";
+const char* const one_point_placed = R"({"123": {"5": [{"x": 1, "y": 2, @}]}})";
+const char* const three_checkpoints =
+    R"({"123": {"3": [{"x": 1, "y": 2}], "5": [{"x": 3.5, "y": 4}], "7": [{"x": 5, "y": 6}]}})";
+const char* const two_products = R"({"123": {"5": [{"x": 1, "y": 2}]}, "9": {"1": []}})";
+const char* const odd_members =
     R"({"meta": 5, "123": {"x": [], "5": [{"x": 1}, {"x": 2, "y": 3}], "6": "text"}})";
-const QByteArray odd_members_with_7 = R"({
-    "meta": 5,
-    "123": {
-        "x": [],
-        "5": [
-            {
-                "x": 1
-            },
-            {
-                "x": 2,
-                "y": 3
-            }
-        ],
-        "6": "text",
-        "7": [
-            {
-                "x": 10.0,
-                "y": 20.0
-            }
-        ]
-    }
-})";
 
 // The message of a marks file that is left alone.
 QString refused(const QString& what, const char* change) {
     return QStringLiteral("The marks file .*drawings\\.json cannot be %1 \\(.+\\)\\. %2")
         .arg(what, QString::fromLatin1(change));
 }
+const QString unread_lookup = refused("read", "It was left as it is\\. No marks are shown\\.");
 const QString unread_save = refused("read", "It was left as it is\\. The mark was not saved\\.");
 const QString unread_remove = refused("read", "It was left as it is\\. No marks were removed\\.");
 
@@ -110,7 +66,7 @@ class TestMarksFile : public QObject {
             f.remove(words.value(1));
         else if (what == "erase") {
             f.image()->remove_points_by_checkpoint(words.value(1));
-            MarksFixture::rest();
+            f.rest();
         } else
             QFAIL(qPrintable("unknown step " + step));
     }
@@ -124,53 +80,49 @@ private slots:
         QTest::addColumn<QString>("diagnostic");   // a pattern of one line, if any
 
         const QStringList save_5{"show 123", "place 10 20", "save 5"};
-        QTest::newRow("new file") << no_file << save_5
-                                  << std::optional(one_point("123", "5", "10.0", "20.0"))
-                                  << QStringList{}
+        const auto saved_5 = file(R"({"123": {"5": [{"x": 10.0, "y": 20.0, @}]}})");
+        QTest::newRow("new file") << no_file << save_5 << saved_5 << QStringList{}
                                   << QStringLiteral("^Đã lưu điểm cho sản phẩm 123, checkpoint 5$");
         QTest::newRow("empty file")
-            << std::optional<QByteArray>(" \n") << save_5
-            << std::optional(one_point("123", "5", "10.0", "20.0")) << QStringList{} << QString();
+            << file(" \n") << save_5 << saved_5 << QStringList{} << QString();
+        // The points shown first take the placement of the frame they were shown in.
         QTest::newRow("saved again keeps its place")
-            << std::optional(three_checkpoints) << save_5
-            << std::optional(three_checkpoints_5_again) << QStringList{} << QString();
+            << file(three_checkpoints) << save_5
+            << file(R"({"123": {"3": [{"x": 1, "y": 2, @}], "5": [{"x": 10.0, "y": 20.0, @}],)"
+                    R"( "7": [{"x": 5, "y": 6, @}]}})")
+            << QStringList{} << QString();
         QTest::newRow("saves drop leading zeros")
             << no_file << QStringList{"show 123", "place 10 20", "save 007"}
-            << std::optional(one_point("123", "7", "10.0", "20.0")) << QStringList{} << QString();
+            << file(R"({"123": {"7": [{"x": 10.0, "y": 20.0, @}]}})") << QStringList{} << QString();
         QTest::newRow("product id from the redraw: 042 is 42")
             << no_file << QStringList{"show 042", "place 0.5 599.25", "save 5"}
-            << std::optional(one_point("42", "5", "0.5", "599.25")) << QStringList{} << QString();
+            << file(R"({"42": {"5": [{"x": 0.5, "y": 599.25, @}]}})") << QStringList{} << QString();
         QTest::newRow("remove the last checkpoint of a product")
-            << std::optional(two_products) << QStringList{"show 123", "remove 5"}
-            << std::optional(QByteArray("{\n    \"9\": {\n        \"1\": []\n    }\n}"))
-            << QStringList{} << QString();
+            << file(two_products) << QStringList{"show 123", "remove 5"}
+            << file(R"({"9": {"1": []}})") << QStringList{} << QString();
         QTest::newRow("remove the last product")
-            << std::optional(one_point("123", "5", "1", "2")) << QStringList{"show 123", "remove 5"}
-            << std::optional(QByteArray("{}")) << QStringList{} << QString();
+            << file(one_point) << QStringList{"show 123", "remove 5"} << file("{}") << QStringList{}
+            << QString();
         QTest::newRow("removal with a leading zero finds nothing")
-            << std::optional(one_point("123", "5", "1", "2"))
-            << QStringList{"show 123", "remove 05"}
-            << std::optional(one_point("123", "5", "1", "2"))
+            << file(one_point) << QStringList{"show 123", "remove 05"} << file(one_point_placed)
             << QStringList{"^No data found for checkpoint 05!$"} << QString();
         QTest::newRow("removal has no range")
-            << std::optional(one_point("123", "5", "1", "2"))
-            << QStringList{"show 123", "remove 25"}
-            << std::optional(one_point("123", "5", "1", "2"))
+            << file(one_point) << QStringList{"show 123", "remove 25"} << file(one_point_placed)
             << QStringList{"^No data found for checkpoint 25!$"} << QString();
         QTest::newRow("remove button, product without marks")
-            << std::optional(two_products) << QStringList{"show 77", "remove 5"}
-            << std::optional(two_products) << QStringList{"^No saved data found for product 77!$"}
-            << QString();
+            << file(two_products) << QStringList{"show 77", "remove 5"} << file(two_products)
+            << QStringList{"^No saved data found for product 77!$"} << QString();
         QTest::newRow("the image's removal, no file")
             << no_file << QStringList{"show 123", "erase 5"} << no_file
             << QStringList{"^No saved data found!$"} << QString();
         QTest::newRow("the image's removal, no product")
-            << std::optional(two_products) << QStringList{"show 77", "erase 5"}
-            << std::optional(two_products) << QStringList{"^No data found for product 77!$"}
-            << QString();
+            << file(two_products) << QStringList{"show 77", "erase 5"} << file(two_products)
+            << QStringList{"^No data found for product 77!$"} << QString();
         QTest::newRow("odd members: left out of the drawing, kept in the file")
-            << std::optional(odd_members) << QStringList{"show 123", "place 10 20", "save 7"}
-            << std::optional(odd_members_with_7) << QStringList{}
+            << file(odd_members) << QStringList{"show 123", "place 10 20", "save 7"}
+            << file(R"({"meta": 5, "123": {"x": [], "5": [{"x": 1}, {"x": 2, "y": 3, @}], )"
+                    R"("6": "text", "7": [{"x": 10.0, "y": 20.0, @}]}})")
+            << QStringList{}
             << QStringLiteral(
                    R"(^Marks of product 123 left out of the drawing \(.*drawings\.json\): )"
                    R"(checkpoint "x" \(not a number\); checkpoint "5" point 1 \(no )"
@@ -189,13 +141,16 @@ private slots:
                                           {"product not an object", product_list},
                                           {"not UTF-8", bad_utf8},
                                           {"nested 10000 levels deep", nested}}) {
+            // Said at the lookup, unless the file reads and only the product is odd.
+            const bool readable = bytes == product_list;
+            const QStringList at_lookup = readable ? QStringList() : QStringList{unread_lookup};
             QTest::addRow("%s: save", name)
                 << std::optional(bytes) << save_5 << std::optional(bytes)
-                << QStringList{unread_save}
+                << at_lookup + QStringList{unread_save}
                 << QStringLiteral("^Cannot read .*; the mark was not saved$");
             QTest::addRow("%s: remove", name)
                 << std::optional(bytes) << QStringList{"show 123", "remove 5"}
-                << std::optional(bytes) << QStringList{unread_remove} << QString();
+                << std::optional(bytes) << at_lookup + QStringList{unread_remove} << QString();
         }
     }
     void changes() {
@@ -206,7 +161,7 @@ private slots:
         QFETCH(QString, diagnostic);
         MarksFixture f;
         for (const char* name : {"123.png", "042.png", "77.png"})
-            f.add_image(name);
+            f.add_picture(name);
         f.start_with(before);
         DiagnosticCapture diag;
         QStringList shown;
@@ -215,7 +170,15 @@ private slots:
             if (const QString message = f.take_popup(); !message.isEmpty())
                 shown << message;
         }
-        QCOMPARE(f.read().value_or("<no file>"), after.value_or("<no file>"));
+        // A file refused or not changed is left byte for byte; one written is in the
+        // station's layout.
+        const bool unread = std::any_of(messages.begin(), messages.end(), [](const QString& m) {
+            return m.contains("cannot be read");
+        });
+        const QByteArray expected = !after                      ? QByteArray("<no file>")
+                                    : unread || after == before ? *after
+                                                                : as_written(*after);
+        QCOMPARE(f.read().value_or("<no file>"), expected);
         QCOMPARE(shown.size(), messages.size());
         for (int i = 0; i < messages.size(); ++i)
             QVERIFY2(QRegularExpression(messages[i]).match(shown[i]).hasMatch(),
@@ -247,7 +210,7 @@ private slots:
         QFETCH(QString, obstacle);
         QFETCH(QString, message);
         MarksFixture f;
-        f.add_image("123.png");
+        f.add_picture("123.png");
         f.start_with(no_file);
         const QString folder = QFileInfo(f.drawings()).absolutePath();
         if (obstacle == "folder")
@@ -255,6 +218,8 @@ private slots:
         else
             QVERIFY(QDir(folder).removeRecursively());
         f.show("123");
+        if (obstacle == "folder") // said at the lookup
+            QVERIFY(QRegularExpression(unread_lookup).match(f.take_popup()).hasMatch());
         f.place(10, 20);
         f.save("5");
         QVERIFY(QRegularExpression(message).match(f.take_popup()).hasMatch());
@@ -265,8 +230,8 @@ private slots:
 
     void marks_drawn_from_the_file_in_the_colours_of_the_green_list() {
         MarksFixture f;
-        f.add_image("123.png");
-        f.start_with(three_checkpoints);
+        f.add_picture("123.png");
+        f.start_with(QByteArray(three_checkpoints));
         f.show("123");
         const auto colours = [&] {
             QList<QColor> c;
@@ -278,7 +243,7 @@ private slots:
                  (QList<QColor>{ZoomableImage::red, ZoomableImage::red, ZoomableImage::red}));
         // Checkpoint k is passed when k - 1 is in the list: 5 and 7 here.
         f.image()->check_position(123, {4, 6, 0});
-        MarksFixture::rest();
+        f.rest();
         QCOMPARE(colours(),
                  (QList<QColor>{ZoomableImage::red, ZoomableImage::green, ZoomableImage::green}));
         const auto labels = f.image()->checkpoint_labels()->marks();
@@ -288,12 +253,12 @@ private slots:
         // None and 0 leave what is drawn, and the product.
         f.image()->check_position(std::nullopt, {});
         f.image()->check_position(0, {});
-        MarksFixture::rest();
+        f.rest();
         QCOMPARE(colours().size(), 3);
         QCOMPARE(f.image()->product_id(), QString("123"));
         // Another program's redraw on the shown image takes its product.
         f.image()->check_position(9, {});
-        MarksFixture::rest();
+        f.rest();
         QVERIFY(colours().isEmpty());
         QCOMPARE(f.image()->product_id(), QString("9"));
     }
@@ -310,18 +275,18 @@ private slots:
     // that Escape still runs one cancel and one lookup.
     void a_thousand_lookups_leave_one_route_for_escape() {
         MarksFixture f;
-        f.add_image("123.png");
-        f.start_with(one_point("123", "5", "1", "2"));
+        f.add_picture("123.png");
+        f.start_with(QByteArray(one_point));
         for (int i = 0; i < 1000; ++i) {
             f.screen().set_image_name("123");
             f.screen().load_image(false);
             if (i % 100 == 0)
                 QCoreApplication::processEvents();
         }
-        MarksFixture::rest();
+        f.rest();
         QSignalSpy lookups(&f.screen(), &ImageLoaderScreen::lookup_done);
         QVERIFY(f.app->dispatch_key(27, "", {}));
-        MarksFixture::rest();
+        f.rest();
         QCOMPARE(lookups.size(), 1);
         // The replaced image goes by a deferred call and then a deferred delete, and the new
         // one's marks are drawn once its view exists; on a busy machine the rest above can

@@ -1,0 +1,59 @@
+#include "widgets/setup_picture.h"
+
+#include "shell/diagnostics.h"
+
+#include <QImageReader>
+#include <QMutexLocker>
+
+namespace tolvar {
+namespace {
+
+const QString url_prefix = QStringLiteral("image://setup/");
+
+} // namespace
+
+QImage decode_setup_picture(const SetupPicture& picture) {
+    QImageReader reader(picture.path);
+    reader.setAutoTransform(true);
+    if (picture.decode_size.isValid())
+        reader.setScaledSize(picture.decode_size);
+    QImage image = reader.read();
+    if (image.isNull())
+        diag(QStringLiteral("%1: %2").arg(picture.path, reader.errorString()));
+    return image;
+}
+
+SetupPictures& SetupPictures::instance() {
+    static SetupPictures pictures;
+    return pictures;
+}
+
+QString SetupPictures::put(SetupPicture picture) {
+    QMutexLocker lock(&mutex_);
+    const QString id = QString::number(++serial_);
+    pictures_.insert(id, std::move(picture));
+    return url_prefix + id;
+}
+
+void SetupPictures::drop(const QString& url) {
+    QMutexLocker lock(&mutex_);
+    pictures_.remove(url.mid(url_prefix.size()));
+}
+
+std::optional<SetupPicture> SetupPictures::get(const QString& id) const {
+    QMutexLocker lock(&mutex_);
+    const auto found = pictures_.constFind(id);
+    if (found == pictures_.cend())
+        return std::nullopt;
+    return *found;
+}
+
+QImage SetupPictureProvider::requestImage(const QString& id, QSize* size, const QSize&) {
+    const auto picture = SetupPictures::instance().get(id);
+    QImage image = picture ? decode_setup_picture(*picture) : QImage();
+    if (size)
+        *size = image.size();
+    return image;
+}
+
+} // namespace tolvar
