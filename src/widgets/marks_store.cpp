@@ -7,16 +7,6 @@
 #include <exception>
 
 namespace tolvar {
-namespace {
-
-// A read's diagnostic lines: once per read, and reads come once per change of the file.
-void describe(const MarksRead& read, const QString& path) {
-    if (!read.duplicates.isEmpty())
-        diag(QStringLiteral("%1 gives keys twice; the last of each is used: %2")
-                 .arg(path, read.duplicates.join(QStringLiteral("; "))));
-}
-
-} // namespace
 
 MarksStore::MarksStore(QString path, TaskRunner& tasks, QObject* parent)
     : QObject(parent)
@@ -54,8 +44,7 @@ void MarksStore::refresh() {
         return;
     enqueue([](const MarksFile& file) {
         const MarksRead read = file.read();
-        describe(read, file.path());
-        return Result{snapshot_of(read), false, {}};
+        return Result{snapshot_of(read), false, {}, read.duplicates};
     });
 }
 
@@ -100,8 +89,19 @@ void MarksStore::start_next() {
     });
 }
 
+// Once per state of the file, although every job reads it.
+void MarksStore::describe(const Result& result) {
+    if (result.duplicates.isEmpty() || described_ == result.snapshot->stamp)
+        return;
+    described_ = result.snapshot->stamp;
+    diag(QStringLiteral("%1 gives keys twice; the last of each is used: %2")
+             .arg(path(), result.duplicates.join(QStringLiteral("; "))));
+}
+
 void MarksStore::finished(Result result) {
     running_ = false;
+    if (result.snapshot)
+        describe(result);
     if (result.snapshot) {
         const bool news =
             !read_once_ || result.written || result.snapshot->stamp != snapshot_->stamp;
@@ -128,18 +128,20 @@ void MarksStore::save(const QString& product, const QString& number, const QList
                       Done done) {
     enqueue([=, done = std::move(done)](const MarksFile& file) {
         MarksRead read = file.read();
-        describe(read, file.path());
+        const QStringList duplicates = read.duplicates;
         const Outcome outcome = file.save(read, product, number, points);
-        return Result{snapshot_of(read), outcome.written, [done, outcome] { done(outcome); }};
+        return Result{snapshot_of(read), outcome.written, [done, outcome] { done(outcome); },
+                      outcome.written ? QStringList() : duplicates};
     });
 }
 
 void MarksStore::remove(const QString& product, const QString& number, Done done) {
     enqueue([=, done = std::move(done)](const MarksFile& file) {
         MarksRead read = file.read();
-        describe(read, file.path());
+        const QStringList duplicates = read.duplicates;
         const Outcome outcome = file.remove(read, product, number);
-        return Result{snapshot_of(read), outcome.written, [done, outcome] { done(outcome); }};
+        return Result{snapshot_of(read), outcome.written, [done, outcome] { done(outcome); },
+                      outcome.written ? QStringList() : duplicates};
     });
 }
 
@@ -150,14 +152,15 @@ Placement MarksStore::unplaced_placement(const QString& product, const Placement
     unplaced_.insert(product, first);
     enqueue([this, product, first](const MarksFile& file) {
         MarksRead read = file.read();
-        describe(read, file.path());
+        const QStringList duplicates = read.duplicates;
         const Outcome outcome = file.place(read, product, first);
         std::function<void()> then;
         if (outcome.status == MarksFile::Status::refused && outcome.failure)
             then = [this, product, failure = *outcome.failure] {
                 emit placing_refused(product, failure);
             };
-        return Result{snapshot_of(read), outcome.written, std::move(then)};
+        return Result{snapshot_of(read), outcome.written, std::move(then),
+                      outcome.written ? QStringList() : duplicates};
     });
     return first;
 }

@@ -71,6 +71,7 @@ private:
         std::shared_ptr<const Snapshot> snapshot;
         bool written = false; // the file is the job's own
         std::function<void()> then;
+        QStringList duplicates; // of the file as read
     };
     using Job = std::function<Result(const MarksFile&)>;
 
@@ -79,6 +80,7 @@ private:
     void finished(Result result);
     bool stale() const;
     static std::shared_ptr<const Snapshot> snapshot_of(const MarksRead& read);
+    void describe(const Result& result);
     void report_lookup();
 
     MarksFile file_;
@@ -90,6 +92,7 @@ private:
     bool look_again_ = false;
     bool lookup_waiting_ = false;
     QHash<QString, Placement> unplaced_;
+    std::optional<FileStamp> described_; // the file whose keys given twice were named
 };
 
 } // namespace tolvar

@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <unistd.h>
 
 using namespace tolvar;
 using namespace tolvar::testing;
@@ -261,6 +262,140 @@ private slots:
         f.rest();
         QVERIFY(colours().isEmpty());
         QCOMPARE(f.image()->product_id(), QString("9"));
+    }
+
+    // What a lookup makes of the file, and what a save then does with it.
+    void files_at_the_lookup_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("read_only");
+        QTest::addColumn<QString>("at_lookup"); // the popup's pattern, if one opens
+        QTest::addColumn<QString>("diagnostic");
+        QTest::addColumn<int>("drawn");
+        QTest::addColumn<QString>("after_save"); // the popup's pattern, if one opens
+        QByteArray list = R"({"123": {"5": [)";
+        for (int i = 0; i < 80000; ++i)
+            list += (i ? ", " : "") + QByteArray(R"({"x": 1, "y": )") +
+                    QByteArray::number(i % 600) + "}";
+        list += "]}}";
+        QTest::newRow("a list of 80,000 points") << list << false << ""
+                                                 << "" << 80000 << "";
+        const QByteArray large = QByteArray(one_point) + QByteArray(marks_max_bytes, ' ');
+        QTest::newRow("over 32 MiB")
+            << large << false << refused("read", "It was left as it is\\. No marks are shown\\.")
+            << "^Cannot read .*larger than 32 MiB: \\d+ bytes; no marks are shown$" << 0
+            << unread_save;
+        QTest::newRow("keys twice")
+            << QByteArray(R"({"123": {"5": [{"x": 1, "y": 1}], "5": [{"x": 2, "y": 2}]}})") << false
+            << ""
+            << R"(gives keys twice; the last of each is used: "123" / "5"$)" << 1 << "";
+        QTest::newRow(::geteuid() == 0 ? "read-only, as root" : "read-only")
+            << QByteArray(one_point) << true << ""
+            << "are taken as placed at the size shown now; .* cannot keep it: it is read-only$" << 1
+            << refused("written", "The mark was not saved\\.");
+    }
+    void files_at_the_lookup() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, read_only);
+        QFETCH(QString, at_lookup);
+        QFETCH(QString, diagnostic);
+        QFETCH(int, drawn);
+        QFETCH(QString, after_save);
+        MarksFixture f;
+        f.add_picture("123.png");
+        f.start_with(bytes);
+        const QFileDevice::Permissions mode = QFile::permissions(f.drawings());
+        if (read_only)
+            QVERIFY(QFile::setPermissions(f.drawings(), QFileDevice::ReadOwner |
+                                                            QFileDevice::ReadGroup |
+                                                            QFileDevice::ReadOther));
+        const QFileDevice::Permissions kept = QFile::permissions(f.drawings());
+        DiagnosticCapture diag;
+        f.show("123");
+        const QString popup = f.take_popup();
+        QVERIFY2(at_lookup.isEmpty() ? popup.isEmpty()
+                                     : QRegularExpression(at_lookup).match(popup).hasMatch(),
+                 qPrintable(popup));
+        if (!at_lookup.isEmpty())
+            QVERIFY(f.screen().message_line()->text().contains(popup));
+        QTRY_COMPARE(f.image()->drawing_canvas()->marks().size(), drawn);
+        if (drawn == 1)
+            QCOMPARE(f.image()->drawing_canvas()->marks()[0].at.x(),
+                     bytes.contains("\"x\": 2") ? 2.0 : 1.0);
+        if (!diagnostic.isEmpty()) {
+            const QRegularExpression pattern(diagnostic);
+            const QStringList lines = diag.lines();
+            QCOMPARE(
+                std::count_if(lines.begin(), lines.end(),
+                              [&](const QString& line) { return pattern.match(line).hasMatch(); }),
+                1);
+        }
+
+        f.place(10, 20);
+        f.save("6");
+        const QString saved = f.take_popup();
+        QVERIFY2(after_save.isEmpty() ? saved.isEmpty()
+                                      : QRegularExpression(after_save).match(saved).hasMatch(),
+                 qPrintable(saved));
+        const QByteArray now = f.read().value_or("");
+        if (after_save.isEmpty()) {
+            QVERIFY(now.contains(R"("6")"));
+            QCOMPARE(now.count("\"x\""), qsizetype(drawn + 1));
+        } else {
+            QCOMPARE(now, bytes);
+            QCOMPARE(QFile::permissions(f.drawings()), kept);
+        }
+        QFile::setPermissions(f.drawings(), mode);
+    }
+
+    // An unreadable file is said at every lookup on the message line, and in a popup once
+    // for each state of the file.
+    void an_unreadable_file_is_said_once_per_change() {
+        MarksFixture f;
+        for (const char* name : {"123.png", "77.png"})
+            f.add_picture(name);
+        f.start_with(QByteArray("{\"123\": "));
+        const auto look = [&](const char* program) {
+            f.show(program);
+            return f.take_popup();
+        };
+        const QRegularExpression unread(unread_lookup);
+        QVERIFY(unread.match(look("123")).hasMatch());
+        for (const char* program : {"123", "77"}) {
+            QCOMPARE(look(program), QString());
+            QVERIFY(unread.match(f.screen().message_line()->text()).hasMatch());
+        }
+        f.write("[1, 2]");
+        QVERIFY(unread.match(look("123")).hasMatch());
+        QCOMPARE(look("123"), QString());
+        f.write(one_point);
+        QCOMPARE(look("77"), QString());
+        QVERIFY(f.screen().message_line()->text().isEmpty());
+        QCOMPARE(look("123"), QString());
+        QTRY_COMPARE(f.image()->drawing_canvas()->marks().size(), 1);
+    }
+
+    // The save dialog is open and Up shows the next program: its SAVE has no point to save
+    // and says so, in a popup and on the message line.
+    void save_after_up() {
+        MarksFixture f;
+        for (const char* name : {"123.png", "124.png"})
+            f.add_picture(name);
+        f.start_with(no_file);
+        f.show("123");
+        f.place(10, 20);
+        QVERIFY(f.app->dispatch_key(273, "", {}));
+        QTRY_COMPARE(f.image()->product_id(), QString("124"));
+        f.rest();
+        QVERIFY(f.tools().dialog_shown());
+        f.save("5");
+        const QString said = QStringLiteral(
+            "Nothing was saved for checkpoint 5: the picture changed to 124 while the dialog was "
+            "open, and no point is placed on it. Place the point again.");
+        QCOMPARE(f.take_popup(), said);
+        QVERIFY(f.screen().message_line()->text().endsWith(said));
+        QVERIFY(!f.read());
+        QVERIFY(f.tools().add_enabled());
+        QVERIFY(!f.screen().popups()->dialog_open());
     }
 
     void remove_button_without_an_image() {
