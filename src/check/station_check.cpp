@@ -30,7 +30,7 @@ CheckReport StationCheck::run(std::stop_token stop) const {
     report.results.push_back(check_catalogue(settings));
     report.results.push_back(check_plc_settings(paths_.plc_file, plc));
     report.results.push_back(check_plc_link(plc, stop));
-    report.results.push_back(check_marks(paths_.marks_file));
+    report.results.push_back(check_marks(paths_.marks_file, settings));
     return report;
 }
 

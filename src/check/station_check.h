@@ -46,7 +46,7 @@ CheckResult check_config(const QString& config_file, StationSettings& settings);
 CheckResult check_catalogue(const StationSettings& settings);
 CheckResult check_plc_settings(const QString& plc_file, std::optional<PlcConfig>& usable);
 CheckResult check_plc_link(const std::optional<PlcConfig>& config, std::stop_token stop);
-CheckResult check_marks(const QString& marks_file);
+CheckResult check_marks(const QString& marks_file, const StationSettings& settings);
 
 // The setup images in `folder`: file names that a lookup of their base name finds.
 QStringList setup_image_names(const QString& folder);

@@ -4,6 +4,28 @@
 
 namespace tolvar {
 
+int exif_orientation(QImageIOHandler::Transformations t) {
+    using T = QImageIOHandler::Transformation;
+    switch (int(t)) {
+    case T::TransformationMirror:
+        return 2;
+    case T::TransformationRotate180:
+        return 3;
+    case T::TransformationFlip:
+        return 4;
+    case T::TransformationFlipAndRotate90:
+        return 5;
+    case T::TransformationRotate90:
+        return 6;
+    case T::TransformationMirrorAndRotate90:
+        return 7;
+    case T::TransformationRotate270:
+        return 8;
+    default:
+        return 1;
+    }
+}
+
 bool turns_quarter(int orientation) {
     return orientation >= 5 && orientation <= 8;
 }

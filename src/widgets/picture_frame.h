@@ -7,6 +7,7 @@
 // of a picture that replaced it.
 #include "widgets/marks_file.h"
 
+#include <QImageIOHandler>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
@@ -22,6 +23,8 @@ struct LocalFrame {
     QPointF to_view(QPointF local) const { return {local.x(), height - local.y()}; }
 };
 
+// The EXIF orientation (1 to 8) of Qt's transformation of a picture.
+int exif_orientation(QImageIOHandler::Transformations transformation);
 // EXIF orientations 5 to 8 turn the picture a quarter.
 bool turns_quarter(int orientation);
 // The size of pixels `stored` once turned by `orientation`.

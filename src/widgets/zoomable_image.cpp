@@ -33,29 +33,6 @@ QString coordinate_text(double value) {
     return text;
 }
 
-// The EXIF orientation (1 to 8) of Qt's transformation of a picture.
-int exif_orientation(QImageIOHandler::Transformations t) {
-    using T = QImageIOHandler::Transformation;
-    switch (int(t)) {
-    case T::TransformationMirror:
-        return 2;
-    case T::TransformationRotate180:
-        return 3;
-    case T::TransformationFlip:
-        return 4;
-    case T::TransformationFlipAndRotate90:
-        return 5;
-    case T::TransformationRotate90:
-        return 6;
-    case T::TransformationMirrorAndRotate90:
-        return 7;
-    case T::TransformationRotate270:
-        return 8;
-    default:
-        return 1;
-    }
-}
-
 } // namespace
 
 const QColor ZoomableImage::red = QColor::fromRgbF(1, 0, 0, 1);

@@ -1,6 +1,7 @@
 // The commissioning check against a simulated PLC and real files: a sound station holds
 // every check; each broken file or link makes the one check that concerns it fail.
 #include "check/station_check.h"
+#include "exif_jpeg.h"
 #include "integration/plc_operations/plc_test_support.h"
 
 #include <QDir>
@@ -210,6 +211,34 @@ private slots:
             "checkpoint \"one\" (not a number)");
         row("point without y", marks(R"({"512": {"3": [{"x": 1}]}})"), "drawings.json",
             "no numbers \"x\" and \"y\"");
+        // The station's pictures are 8 x 8.
+        row("marks on a picture whose size changed since",
+            marks(R"({"1234": {"3": [{"x": 1, "y": 2, "frame": "640x600", "picture": "16x12", )"
+                  R"("orientation": 1}]}})"),
+            "drawings.json",
+            "product \"1234\": marks placed on a picture of 16x12, which is 8x8 now");
+        row("a placement not understood",
+            marks(R"({"1234": {"3": [{"x": 1, "y": 2, "frame": "wide", "picture": "8x8", )"
+                  R"("orientation": 1}]}})"),
+            "drawings.json", "checkpoint \"3\" point 1 (its placement is not understood)");
+        for (const char* placement :
+             {"", R"(, "frame": "640x600", "picture": "8x12", "orientation": 1)"})
+            row(
+                *placement ? "marks placed on a turned photo as stored"
+                           : "marks placed earlier on a turned photo",
+                [placement](Station& s) {
+                    QFile photo(QDir(s.images()).filePath("66.jpg"));
+                    QVERIFY(photo.open(QIODevice::WriteOnly));
+                    QImage upright(12, 8, QImage::Format_RGB32);
+                    upright.fill(Qt::gray);
+                    photo.write(jpeg_with_orientation(upright, 6));
+                    s.marks = QStringLiteral(R"({"66": {"1": [{"x": 1, "y": 2%1}]}})")
+                                  .arg(placement)
+                                  .toUtf8();
+                },
+                "drawings.json",
+                "product \"66\": marks placed before pictures were shown upright, on a picture "
+                "whose EXIF orientation is 6");
     }
 
     void broken() {
@@ -225,6 +254,30 @@ private slots:
         QVERIFY2(first.line.contains(says), qPrintable(first.line));
         // Nothing is ever written to the PLC.
         QVERIFY(station.plc.writes().empty());
+    }
+
+    // Where marks were placed: the usual frame, products placed at another, products whose
+    // marks have no size yet. Each is carried over by the station, so the check holds.
+    void placements_named() {
+        Station station;
+        const auto point = [](const char* frame) {
+            return QStringLiteral(R"([{"x": 1, "y": 2, "frame": "%1", "picture": "8x8", )"
+                                  R"("orientation": 1}])")
+                .arg(frame);
+        };
+        station.marks = QStringLiteral(R"({"1234": {"1": %1}, "007": {"1": %1}, "57": {"1": %2},)"
+                                       R"( "999": {"1": [{"x": 1, "y": 2}]}})")
+                            .arg(point("640x600"), point("819.2x600"))
+                            .toUtf8();
+        const CheckReport report = station.run();
+        const CheckResult& marks = result(report, "drawings.json");
+        QVERIFY2(marks.ok, qPrintable(marks.line));
+        QVERIFY2(marks.line.contains("placed at 640x600, at another size 1 (57); no size yet "
+                                     "(taken as placed at the size first shown) 1 (999)"),
+                 qPrintable(marks.line));
+        QCOMPARE(marks.details["placed_at"], "640x600");
+        QCOMPARE(marks.details["placed_at_another_size"]["first"], nlohmann::ordered_json({"57"}));
+        QCOMPARE(marks.details["no_size_yet"]["first"], nlohmann::ordered_json({"999"}));
     }
 
     // A file the check found broken is left exactly as it was.

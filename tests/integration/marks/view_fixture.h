@@ -3,42 +3,16 @@
 // marked image's items, clicks and keys as the operator gives them, and what the window
 // shows (its pixels grabbed).
 #include "app/station_window.h"
+#include "exif_jpeg.h"
 #include "marks_fixture.h"
 #include "screens_loaded.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QtEndian>
 #include <nlohmann/json.hpp>
 
 namespace tolvar::testing {
-
-// A JPEG of `upright` stored as a camera stores it under the EXIF `orientation` (its pixels
-// turned so that a viewer that applies the orientation shows `upright`).
-inline QByteArray jpeg_with_orientation(const QImage& upright, int orientation) {
-    const int turn = orientation == 3 ? 180 : orientation == 6 ? -90 : orientation == 8 ? 90 : 0;
-    const QImage stored = upright.transformed(QTransform().rotate(turn));
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(95);
-    if (!writer.write(stored))
-        return {};
-    // APP1 "Exif": a big-endian TIFF header and one IFD entry, Orientation (0x0112), SHORT.
-    QByteArray exif("\xFF\xE1\x00\x22"
-                    "Exif\x00\x00"
-                    "MM\x00\x2A\x00\x00\x00\x08"
-                    "\x00\x01"
-                    "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x00\x00\x00"
-                    "\x00\x00\x00\x00",
-                    36);
-    exif[29] = char(orientation);
-    return jpeg.left(2) + exif + jpeg.mid(2);
-}
 
 // A dark picture with one blue disc, its centre at `feature` (fractions of the width and
 // height), large enough to be found under scaling.
