@@ -43,10 +43,12 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
     , program_call_(new ProgramCall(
           app, monitor_, popups_, interlock_,
           [this](const QString& message, bool popup) { say(message, popup); }, this))
-    , settings_room_(new SettingsRoom(app, popups_,
-                                      {.update_language = [this] { update_language(); },
-                                       .focus_entry = [this] { emit focus_entry_requested(); }},
-                                      this))
+    , settings_room_(new SettingsRoom(
+          app, popups_,
+          {.update_language = [this] { update_language(); },
+           .focus_entry = [this] { emit focus_entry_requested(); },
+           .say = [this](const QString& message, bool popup) { say(message, popup); }},
+          this))
     , marks_(new MarksStore(app->config_path(QStringLiteral("config/drawings.json")), app->tasks(),
                             this))
     , mark_tools_(new MarkTools(

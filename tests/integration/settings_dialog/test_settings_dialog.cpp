@@ -333,6 +333,31 @@ private slots:
                                                            : QString("Image '512' not found."));
     }
 
+    // SAVE stores the paths and reads the workbook again: a workbook that cannot be read is
+    // said in place of the success, and the catalogue read before stays.
+    void a_refused_reload_is_shown() {
+        View v;
+        v.start(QStringLiteral("[Settings]\nlanguage = English\nproduct_file_path = %1\n")
+                    .arg(XLSX_FIXTURE_DIR "/ordinary.xlsx")
+                    .toUtf8());
+        v.station.app->get_list_products();
+        QTRY_VERIFY(v.station.app->products() && !v.station.app->products()->isEmpty());
+        const qsizetype products = v.station.app->products()->size();
+        v.open_dialog();
+        v.type_into("product_file_path", XLSX_FIXTURE_DIR "/not_a_zip.xlsx");
+        v.click(v.find("btn_save"));
+        QTRY_VERIFY(v.screen().popups()->popup_open());
+        QTRY_VERIFY2(v.screen().popups()->popup_message().startsWith(
+                         "The product workbook could not be read again: "),
+                     qPrintable(v.screen().popups()->popup_message()));
+        const QString message = v.screen().popups()->popup_message();
+        QVERIFY2(message.contains("not_a_zip.xlsx") &&
+                     message.endsWith("The previous catalogue stays."),
+                 qPrintable(message));
+        QVERIFY(v.screen().message_line()->text().endsWith(message));
+        QCOMPARE(v.station.app->products()->size(), products);
+    }
+
     void qr_type_is_stored_when_chosen() {
         View v;
         v.start("[Settings]\nlanguage = English\nqr_type = program\n");
