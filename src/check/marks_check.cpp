@@ -113,13 +113,13 @@ CheckResult check_marks(const QString& marks_file, const StationSettings& settin
     for (const auto& [key, value] : read.marks.items()) {
         const QString product = QString::fromStdString(key);
         products << product;
-        const auto marks = product_marks(read.marks, key);
-        for (const QString& skipped : marks->skipped)
+        const ProductMarks marks = member_marks(value, key);
+        for (const QString& skipped : marks.skipped)
             faults << QStringLiteral("product \"%1\": %2").arg(product, skipped);
-        for (const QString& odd : marks->odd_placements)
+        for (const QString& odd : marks.odd_placements)
             faults << QStringLiteral("product \"%1\": %2 (its placement is not understood)")
                           .arg(product, odd);
-        for (const CheckpointPoints& checkpoint : marks->checkpoints) {
+        for (const CheckpointPoints& checkpoint : marks.checkpoints) {
             ++checkpoints;
             points += int(checkpoint.points.size());
             if (checkpoint.value < 1 || checkpoint.value > StatusSnapshot::checkpoints)
@@ -128,7 +128,7 @@ CheckResult check_marks(const QString& marks_file, const StationSettings& settin
                               .arg(StatusSnapshot::checkpoints);
         }
         const auto picture = picture_of(settings, product);
-        const Placements placed = placements_of(*marks, picture);
+        const Placements placed = placements_of(marks, picture);
         if (!placed.frames.isEmpty())
             frames.insert(product, placed.frames);
         if (placed.unplaced)

@@ -38,20 +38,27 @@ constexpr const char* frame_key = "frame";
 constexpr const char* picture_key = "picture";
 constexpr const char* orientation_key = "orientation";
 
+// A side of a size as the file writes it.
+std::optional<double> side_of(const char* from, const char* to) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(from, to, value);
+    if (error != std::errc() || end != to || !std::isfinite(value) || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
 // "819.2x600": both sides finite and above 0; an empty size when it is not that.
 QSizeF size_of(const Json& value) {
     if (!value.is_string())
         return {};
-    const QStringList sides = QString::fromStdString(value.get<std::string>()).split('x');
-    if (sides.size() != 2)
+    const std::string& text = value.get_ref<const std::string&>();
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos)
         return {};
-    bool ok_w = false;
-    bool ok_h = false;
-    const double w = sides[0].toDouble(&ok_w);
-    const double h = sides[1].toDouble(&ok_h);
-    if (!ok_w || !ok_h || !std::isfinite(w) || !std::isfinite(h) || w <= 0 || h <= 0)
-        return {};
-    return {w, h};
+    const char* begin = text.data();
+    const auto w = side_of(begin, begin + x);
+    const auto h = side_of(begin + x + 1, begin + text.size());
+    return w && h ? QSizeF(*w, *h) : QSizeF();
 }
 
 bool whole_size(QSizeF size) {
@@ -174,12 +181,18 @@ std::optional<ProductMarks> product_marks(const Json& marks, const std::string& 
     const auto found = marks.find(product);
     if (found == marks.end())
         return std::nullopt;
+    return member_marks(*found, product);
+}
+
+ProductMarks member_marks(const Json& checkpoints, std::string_view product) {
     ProductMarks drawing;
-    if (!found->is_object()) {
-        drawing.skipped << QStringLiteral("product \"%1\" (not an object)").arg(text_of(product));
+    if (!checkpoints.is_object()) {
+        drawing.skipped << QStringLiteral("product \"%1\" (not an object)")
+                               .arg(QString::fromUtf8(product.data(), qsizetype(product.size())));
         return drawing;
     }
-    for (const auto& [key, list] : found->items()) {
+    drawing.checkpoints.reserve(qsizetype(checkpoints.size()));
+    for (const auto& [key, list] : checkpoints.items()) {
         const QString number = text_of(key);
         const auto value = checkpoint_value(number);
         if (!value) {

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string_view>
 
 namespace tolvar {
 
@@ -96,6 +97,8 @@ struct MarksRead {
 // The marks of `product` in the file's value (an object); none when it has none.
 std::optional<ProductMarks> product_marks(const nlohmann::ordered_json& marks,
                                           const std::string& product);
+// The marks of the product whose member is `checkpoints`.
+ProductMarks member_marks(const nlohmann::ordered_json& checkpoints, std::string_view product);
 // "819.2x600", as the file holds a size.
 QString size_text(QSizeF size);
 

@@ -5,6 +5,7 @@
 #include "shell/view_guard.h"
 
 #include <exception>
+#include <utility>
 
 namespace tolvar {
 
@@ -21,8 +22,7 @@ std::shared_ptr<const MarksStore::Snapshot> MarksStore::snapshot_of(const MarksR
     snapshot->failure = read.failure;
     snapshot->products.reserve(qsizetype(read.marks.size()));
     for (const auto& [key, value] : read.marks.items())
-        if (auto marks = product_marks(read.marks, key))
-            snapshot->products.insert(QString::fromStdString(key), std::move(*marks));
+        snapshot->products.insert(QString::fromStdString(key), member_marks(value, key));
     return snapshot;
 }
 
@@ -43,8 +43,8 @@ void MarksStore::refresh() {
     if (!stale())
         return;
     enqueue([](const MarksFile& file) {
-        const MarksRead read = file.read();
-        return Result{snapshot_of(read), false, {}, read.duplicates};
+        auto read = std::make_shared<MarksRead>(file.read());
+        return Result{snapshot_of(*read), false, {}, read->duplicates, read};
     });
 }
 
@@ -77,8 +77,10 @@ void MarksStore::start_next() {
     tasks_.start([this, file = file_, job = std::move(job)](std::stop_token) {
         try {
             Result result = job(file);
+            std::shared_ptr<MarksRead> read = std::move(result.read);
             defer(this,
                   [this, result = std::move(result)]() mutable { finished(std::move(result)); });
+            read.reset();
         } catch (...) {
             // Not the file's fault (the parser reports those): memory ran out, or a fault of
             // the station's own. It ends the station as a failure on the UI thread would.
@@ -105,7 +107,10 @@ void MarksStore::finished(Result result) {
     if (result.snapshot) {
         const bool news =
             !read_once_ || result.written || result.snapshot->stamp != snapshot_->stamp;
-        snapshot_ = std::move(result.snapshot);
+        // The marks replaced are freed on a thread of their own: tens of thousands of points
+        // made on another thread take the UI thread milliseconds to free.
+        tasks_.start([replaced = std::exchange(snapshot_, std::move(result.snapshot))](
+                         std::stop_token) mutable { replaced.reset(); });
         read_once_ = true;
         if (news)
             emit changed();
@@ -127,21 +132,21 @@ void MarksStore::finished(Result result) {
 void MarksStore::save(const QString& product, const QString& number, const QList<MarkPoint>& points,
                       Done done) {
     enqueue([=, done = std::move(done)](const MarksFile& file) {
-        MarksRead read = file.read();
-        const QStringList duplicates = read.duplicates;
-        const Outcome outcome = file.save(read, product, number, points);
-        return Result{snapshot_of(read), outcome.written, [done, outcome] { done(outcome); },
-                      outcome.written ? QStringList() : duplicates};
+        auto read = std::make_shared<MarksRead>(file.read());
+        const QStringList duplicates = read->duplicates;
+        const Outcome outcome = file.save(*read, product, number, points);
+        return Result{snapshot_of(*read), outcome.written, [done, outcome] { done(outcome); },
+                      outcome.written ? QStringList() : duplicates, read};
     });
 }
 
 void MarksStore::remove(const QString& product, const QString& number, Done done) {
     enqueue([=, done = std::move(done)](const MarksFile& file) {
-        MarksRead read = file.read();
-        const QStringList duplicates = read.duplicates;
-        const Outcome outcome = file.remove(read, product, number);
-        return Result{snapshot_of(read), outcome.written, [done, outcome] { done(outcome); },
-                      outcome.written ? QStringList() : duplicates};
+        auto read = std::make_shared<MarksRead>(file.read());
+        const QStringList duplicates = read->duplicates;
+        const Outcome outcome = file.remove(*read, product, number);
+        return Result{snapshot_of(*read), outcome.written, [done, outcome] { done(outcome); },
+                      outcome.written ? QStringList() : duplicates, read};
     });
 }
 
@@ -151,16 +156,16 @@ Placement MarksStore::unplaced_placement(const QString& product, const Placement
         return *known;
     unplaced_.insert(product, first);
     enqueue([this, product, first](const MarksFile& file) {
-        MarksRead read = file.read();
-        const QStringList duplicates = read.duplicates;
-        const Outcome outcome = file.place(read, product, first);
+        auto read = std::make_shared<MarksRead>(file.read());
+        const QStringList duplicates = read->duplicates;
+        const Outcome outcome = file.place(*read, product, first);
         std::function<void()> then;
         if (outcome.status == MarksFile::Status::refused && outcome.failure)
             then = [this, product, failure = *outcome.failure] {
                 emit placing_refused(product, failure);
             };
-        return Result{snapshot_of(read), outcome.written, std::move(then),
-                      outcome.written ? QStringList() : duplicates};
+        return Result{snapshot_of(*read), outcome.written, std::move(then),
+                      outcome.written ? QStringList() : duplicates, read};
     });
     return first;
 }

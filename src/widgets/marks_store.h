@@ -72,6 +72,8 @@ private:
         bool written = false; // the file is the job's own
         std::function<void()> then;
         QStringList duplicates; // of the file as read
+        // The file's value, freed on the job's thread once the UI thread has the rest.
+        std::shared_ptr<MarksRead> read;
     };
     using Job = std::function<Result(const MarksFile&)>;
 
