@@ -1,8 +1,8 @@
 #include "widgets/setup_picture.h"
 
 #include "shell/diagnostics.h"
+#include "widgets/picture_decoder.h"
 
-#include <QImageReader>
 #include <QMutexLocker>
 
 namespace tolvar {
@@ -13,13 +13,10 @@ const QString url_prefix = QStringLiteral("image://setup/");
 } // namespace
 
 QImage decode_setup_picture(const SetupPicture& picture) {
-    QImageReader reader(picture.path);
-    reader.setAutoTransform(true);
-    if (picture.decode_size.isValid())
-        reader.setScaledSize(picture.decode_size);
-    QImage image = reader.read();
+    QString why;
+    QImage image = decode_picture(picture.path, picture.decode_size, picture.orientation, &why);
     if (image.isNull())
-        diag(QStringLiteral("%1: %2").arg(picture.path, reader.errorString()));
+        diag(QStringLiteral("%1: %2").arg(picture.path, why));
     return image;
 }
 

@@ -15,7 +15,8 @@ namespace tolvar {
 
 struct SetupPicture {
     QString path;
-    QSize decode_size; // of the pixels as stored, before they are turned
+    QSize decode_size;   // of the pixels as stored, before they are turned
+    int orientation = 1; // EXIF
 };
 
 // Decodes `picture`: its pixels at `decode_size`, turned upright. Null when it cannot.

@@ -61,7 +61,7 @@ ZoomableImage::ZoomableImage(MarksStore* marks, const QString& source, double wi
         picture_load_size(stored_size_, reader.format(),
                           quarter ? shown_rect.size().transposed() : shown_rect.size());
     load_size_ = quarter ? decode.transposed() : decode;
-    picture_url_ = SetupPictures::instance().put({source, decode});
+    picture_url_ = SetupPictures::instance().put({source, decode, orientation_});
     connect(marks_, &MarksStore::changed, this, [this] {
         if (drawn_product_)
             redraw_product(*drawn_product_, drawn_green_);
