@@ -1,5 +1,9 @@
 // Start-up sequence of the station: single-instance guard, input, logging and fonts, the
 // application object, the window and the event loop; the crash path; the orderly end.
+#include "app/command_line.h"
+#include "app/station_application.h"
+#include "app/station_window.h"
+#include "app/tolvar.h"
 #include "check/check_command.h"
 #include "history/export_command.h"
 #include "shell/crash_report.h"
@@ -9,10 +13,7 @@
 #include "shell/instance_guard.h"
 #include "shell/log_setup.h"
 #include "shell/malloc_tuning.h"
-#include "app/station_application.h"
-#include "app/station_window.h"
 #include "shell/stop_signals.h"
-#include "app/tolvar.h"
 #include "shell/ui_probe.h"
 #include "shell/version.h"
 
@@ -21,8 +22,8 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
-#include <cstring>
 #include <exception>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(TolvarPlugin)
 
@@ -50,20 +51,38 @@ int run_station() {
     return 0;
 }
 
+// The modes other than the station; nullopt for the station itself.
+std::optional<int> run_command(const CommandLine& line, int argc, char** argv) {
+    switch (line.mode) {
+    case StationMode::station:
+        if (line.refusal.isEmpty())
+            return std::nullopt;
+        std::fprintf(stderr, "tolvar: %s\n%s", qPrintable(line.refusal), qPrintable(usage_text()));
+        return 2;
+    case StationMode::help:
+        std::fputs(qPrintable(usage_text()), stdout);
+        return 0;
+    case StationMode::version:
+        // Asked by installers and packages; answered while a station runs, too.
+        std::printf("Tolvar %s\n", station_version);
+        return 0;
+    case StationMode::check:
+        // The commissioning check reads and reports only: it may run beside a station.
+        return run_check_command(argc, argv, line.json);
+    case StationMode::export_history:
+        // For the shift's spreadsheet, beside a running station.
+        return run_export_command(argc, argv).value_or(2);
+    }
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    // Asked by installers and packages; answered while a station runs, too.
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("Tolvar %s\n", station_version);
-        return 0;
-    }
-    // A command for the shift's spreadsheet, beside a running station: no guard, no window.
-    if (const std::optional<int> status = run_export_command(argc, argv))
+    // Every mode but the station runs without the guard and without a window.
+    if (const std::optional<int> status =
+            run_command(parse_command_line(arguments_of(argc, argv)), argc, argv))
         return *status;
-    // The commissioning check reads and reports only: it may run beside a station.
-    if (is_check_command(argc, argv))
-        return run_check_command(argc, argv);
     // A station runs for months: the pictures of past programs must not stay resident.
     keep_large_blocks_out_of_arenas();
     InstanceGuard guard;
