@@ -75,6 +75,18 @@ if(NOT WIN32)
           DESTINATION share/icons/hicolor/64x64/apps)
 endif()
 
+# For commissioning: the commented sample settings files and the simulator's own description,
+# where Debian keeps a package's documentation (on Windows, doc\ beside the station).
+if(WIN32)
+  set(TOLVAR_DOC_DIR doc)
+else()
+  set(TOLVAR_DOC_DIR share/doc/tolvar)
+endif()
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/examples/config.ini
+              ${CMAKE_SOURCE_DIR}/packaging/examples/plc.ini
+        DESTINATION ${TOLVAR_DOC_DIR}/examples)
+install(FILES ${CMAKE_SOURCE_DIR}/tools/plcsim/README.md DESTINATION ${TOLVAR_DOC_DIR}/plcsim)
+
 if(WIN32)
   # The .pdb names the crash report's chain of calls (DbgHelp finds it beside the .exe).
   if(MSVC)

@@ -19,6 +19,10 @@ qt_add_qml_module(tolvar_core
   QML_FILES ${TOLVAR_QML_FILES}
   SOURCES ${TOLVAR_CORE_SOURCES}
 )
+# The sample plc.ini, from which a first start makes the user's commented template
+# (src/shell/first_start.cpp).
+qt_add_resources(tolvar_core tolvar_templates PREFIX /templates
+  BASE ${CMAKE_SOURCE_DIR}/packaging/examples FILES ${CMAKE_SOURCE_DIR}/packaging/examples/plc.ini)
 # The generated type registration includes each class's header by its bare name.
 set(header_dirs)
 foreach(source ${TOLVAR_CORE_SOURCES})

@@ -9,6 +9,7 @@
 #include "shell/crash_report.h"
 #include "shell/diagnostics.h"
 #include "shell/file_locations.h"
+#include "shell/first_start.h"
 #include "shell/fonts.h"
 #include "shell/instance_guard.h"
 #include "shell/log_setup.h"
@@ -96,6 +97,10 @@ int main(int argc, char** argv) {
     StationApplication application(argc, argv);
     set_bundle_folder(QCoreApplication::applicationDirPath());
     install_log_handler(get_app_data_path(QStringLiteral("debug.log")));
+    // An installed station's first start for a user: the config folder and a plc.ini
+    // template to fill in. A development layout keeps its config in _internal.
+    if (!is_development_layout())
+        prepare_user_config(get_app_data_path(QStringLiteral("config")));
     register_font(resource_path(QStringLiteral("static/noto.ttf")), QStringLiteral("noto"));
     install_fatal_signal_report(config_path(QStringLiteral("error.log")));
     quit_on_stop_signals(application);

@@ -468,6 +468,22 @@ private slots:
                  qPrintable(result(report, "plc").line));
     }
 
+    // The commented samples of the package's documentation hold as they are: every key,
+    // every role on a device of its own (their PLC is not this one).
+    void the_samples_hold() {
+        const QString samples = QStringLiteral(TOLVAR_SAMPLE_DIR);
+        StationSettings settings;
+        const CheckResult config = check_config(samples + "/config.ini", settings);
+        QVERIFY2(config.line.startsWith("language English; qr_type program"),
+                 qPrintable(config.line));
+        QCOMPARE(settings.product_file_path, std::optional<QString>("/srv/tolvar/products.xlsx"));
+        PlcFound found;
+        const CheckResult plc = check_plc_settings(samples + "/plc.ini", found, {});
+        QVERIFY2(plc.ok && plc.warnings.isEmpty(), qPrintable(said(plc)));
+        QVERIFY(found.config);
+        QCOMPARE(found.config->value("ip_address"), QString("192.168.3.39"));
+    }
+
     // A file the check found broken is left exactly as it was.
     void leaves_files_alone() {
         Station station;
