@@ -1,6 +1,7 @@
 # The installed build (cmake --install): the station and the simulator in one folder with
 # static/ beside them, which is where an installed station looks for its resources.
-#   Windows:       <prefix>/tolvar.exe, tolvar-plcsim.exe, static/
+#   Windows:       <prefix>/tolvar.exe, tolvar.com (its console companion), tolvar-plcsim.exe,
+#                  static/, doc/
 #   Linux and co.: <prefix>/lib/tolvar/{tolvar,tolvar-plcsim,static/}, the program's own
 #                  folder as Debian keeps one; <prefix>/bin/tolvar and tolvar-plcsim link
 #                  there (the station finds its folder through the link), plus the desktop
@@ -26,6 +27,9 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS tolvar RUNTIME DESTINATION ${TOLVAR_INSTALL_DIR})
+if(TARGET tolvar_console)
+  install(TARGETS tolvar_console RUNTIME DESTINATION ${TOLVAR_INSTALL_DIR})
+endif()
 if(TARGET tolvar-plcsim)
   install(TARGETS tolvar-plcsim RUNTIME DESTINATION ${TOLVAR_INSTALL_DIR})
 endif()

@@ -17,6 +17,7 @@
 #include "shell/stop_signals.h"
 #include "shell/ui_probe.h"
 #include "shell/version.h"
+#include "shell/windows/console.h"
 
 #include <QQmlApplicationEngine>
 #include <QScreen>

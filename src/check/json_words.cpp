@@ -1,5 +1,6 @@
 #include "check/json_words.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace tolvar {
@@ -49,7 +50,8 @@ QString what_at(const QByteArray& text, qsizetype at, const std::string& message
 
 QString json_syntax_fault(const QByteArray& text) {
     try {
-        (void)nlohmann::ordered_json::parse(text.constBegin(), text.constEnd());
+        [[maybe_unused]] const auto parsed =
+            nlohmann::ordered_json::parse(text.constBegin(), text.constEnd());
         return {};
     } catch (const nlohmann::json::parse_error& e) {
         // e.byte counts from 1 and names the character the parser stopped at.
