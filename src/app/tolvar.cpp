@@ -231,4 +231,5 @@ bool Tolvar::dispatch_key(int key, const QString& codepoint, const QStringList& 
 
 // The properties name the screens, which this file includes: the meta-object code is
 // compiled here, where their types are complete.
+// NOLINTNEXTLINE(bugprone-suspicious-include): moc's output is meant to be included so.
 #include "moc_tolvar.cpp"

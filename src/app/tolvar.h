@@ -136,7 +136,9 @@ signals:
     void products_changed();
     void current_screen_changed();
     void screens_ready_changed();
-    void file_refused(const QString& file, const QString& why);
+    // The file's name and why; unnamed, as moc's definition, compiled in this class's
+    // source, names them otherwise.
+    void file_refused(const QString&, const QString&);
 
 private:
     void apply_setting(const QString& key, const QString& value);

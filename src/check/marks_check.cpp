@@ -15,7 +15,7 @@ namespace {
 QString refusal_in_words(const QString& path, const QString& reason) {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))
-        if (const QString fault = json_syntax_fault(file.readAll()); !fault.isEmpty())
+        if (QString fault = json_syntax_fault(file.readAll()); !fault.isEmpty())
             return fault;
     return reason;
 }

@@ -84,7 +84,7 @@ QStringList clashes(const PlcConfig& config, Clash kind) {
 
 QString dotted_ipv4_fault(const QString& address) {
     const QStringList parts = address.split('.');
-    const QString fault =
+    QString fault =
         QStringLiteral("PLC setting \"ip_address\" = %1 is not an IPv4 address: write four "
                        "numbers from 0 to 255 without leading zeros, such as 192.168.3.39")
             .arg(address);

@@ -60,10 +60,6 @@ StopRequests::StopRequests() {
     SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
-StopRequests::~StopRequests() {
-    SetConsoleCtrlHandler(on_console_event, FALSE);
-}
-
 Request StopRequests::wait() {
     Events& e = events();
     std::unique_lock lock(e.mutex);
@@ -105,8 +101,6 @@ StopRequests::StopRequests() {
     const sigset_t handled = handled_signals();
     pthread_sigmask(SIG_BLOCK, &handled, nullptr);
 }
-
-StopRequests::~StopRequests() = default;
 
 Request StopRequests::wait() {
     const sigset_t handled = handled_signals();

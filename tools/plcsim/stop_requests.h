@@ -13,7 +13,6 @@ public:
     // that on POSIX systems every thread inherits the blocked signals and only wait() sees
     // them.
     StopRequests();
-    ~StopRequests();
     StopRequests(const StopRequests&) = delete;
     StopRequests& operator=(const StopRequests&) = delete;
 

@@ -59,8 +59,7 @@ QString ProgramCall::refused(Command command, std::optional<int> program, Asked 
     // Bits that share a device would write one role's bit for another's: said before the
     // interlock's reasons, since no moment makes such a setup right.
     if (const QString fault = write_refusal(monitor_->plc_config()); !fault.isEmpty()) {
-        const QString text =
-            station_text(QStringLiteral("refused_settings"), view.language).arg(fault);
+        QString text = station_text(QStringLiteral("refused_settings"), view.language).arg(fault);
         diag(QStringLiteral("PLC: nothing sent: %1").arg(text));
         say_(text, popup && !view.popup_open);
         return text;

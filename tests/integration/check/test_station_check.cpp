@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(json["checks"][2]["status"], "warn");
         QCOMPARE(json["checks"][5]["details"]["state"], "ready");
         // What it cannot read is said, with how to find it out.
-        QVERIFY(json["not_checked"].size() >= 1);
+        QVERIFY(!json["not_checked"].empty());
         QVERIFY(QString::fromStdString(json["not_checked"][0]["what"]).contains("online change"));
         QVERIFY(report.text().contains("NOTE not checked: whether the PLC takes writes"));
     }

@@ -306,7 +306,7 @@ private slots:
     void listens_where_told() {
         QFETCH(QString, address);
         QFETCH(QString, printed);
-        if (address == "::1" && QTcpServer().listen(QHostAddress::LocalHostIPv6) == false)
+        if (address == "::1" && !QTcpServer().listen(QHostAddress::LocalHostIPv6))
             QSKIP("this machine has no IPv6 loopback");
         QStringList args{"--set", "D100=7"};
         if (!address.isEmpty())
