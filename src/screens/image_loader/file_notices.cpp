@@ -32,12 +32,13 @@ void FileNotices::faulty_plc_settings(const QString& why) {
     tell(why, station_text(QStringLiteral("plc_ini_faulty"), language_).arg(why));
 }
 
-// `said` tells one notice from another whatever the language.
+// `said` tells one notice from another whatever the language. Told again (a start request
+// reads plc.ini again), it goes into the message line only.
 void FileNotices::tell(const QString& said, const QString& text) {
+    line_->keep(text);
     if (told_.contains(said))
         return;
     told_.insert(said);
-    line_->keep(text);
     waiting_.append(text);
     show_next();
 }

@@ -20,8 +20,8 @@ public:
     FileNotices(PopupSlot* popups, MessageLine* line, QObject* parent = nullptr);
 
     void set_language(const QString& language) { language_ = language; }
-    // `file` ("config.ini") could not be used: `why`. Said again with the same words, it is
-    // not shown again.
+    // `file` ("config.ini") could not be used: `why`. Said again with the same words, it goes
+    // into the message line, not into a popup again.
     void refused(const QString& file, const QString& why);
     // plc.ini is used, but its settings keep the station from writing to the machine: `why`.
     void faulty_plc_settings(const QString& why);
