@@ -79,7 +79,8 @@ if(NOT WIN32)
           DESTINATION share/icons/hicolor/64x64/apps)
 endif()
 
-# For commissioning: the commented sample settings files and the simulator's own description,
+# For commissioning: the guides an integrator follows, the commented sample settings files
+# and the simulator's own description,
 # where Debian keeps a package's documentation (on Windows, doc\ beside the station).
 if(WIN32)
   set(TOLVAR_DOC_DIR doc)
@@ -90,6 +91,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/examples/config.ini
               ${CMAKE_SOURCE_DIR}/packaging/examples/plc.ini
         DESTINATION ${TOLVAR_DOC_DIR}/examples)
 install(FILES ${CMAKE_SOURCE_DIR}/tools/plcsim/README.md DESTINATION ${TOLVAR_DOC_DIR}/plcsim)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/commissioning.md ${CMAKE_SOURCE_DIR}/docs/operating.md
+              ${CMAKE_SOURCE_DIR}/docs/history.md ${CMAKE_SOURCE_DIR}/docs/check-json.md
+        DESTINATION ${TOLVAR_DOC_DIR})
 
 if(WIN32)
   # The .pdb names the crash report's chain of calls (DbgHelp finds it beside the .exe).

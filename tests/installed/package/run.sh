@@ -54,9 +54,13 @@ cat >"$tmp/expected" <<'LIST'
 ./usr/lib/tolvar/tolvar-plcsim
 ./usr/share/applications/tolvar.desktop
 ./usr/share/doc/tolvar/changelog.gz
+./usr/share/doc/tolvar/check-json.md
+./usr/share/doc/tolvar/commissioning.md
 ./usr/share/doc/tolvar/copyright
 ./usr/share/doc/tolvar/examples/config.ini
 ./usr/share/doc/tolvar/examples/plc.ini
+./usr/share/doc/tolvar/history.md
+./usr/share/doc/tolvar/operating.md
 ./usr/share/doc/tolvar/plcsim/README.md
 ./usr/share/icons/hicolor/64x64/apps/tolvar.png
 ./usr/share/man/man1/tolvar-plcsim.1.gz
