@@ -63,7 +63,9 @@ def windows_arguments(arguments, source, library_include):
         if arg in ("-o", "-include"):
             skip_next = True  # the object, the precompiled header
             continue
-        if arg in DROPPED or arg == source or arg.startswith("-fuse-ld"):
+        # The sanitizer builds' instrumentation is no part of the syntax, and MinGW lacks it.
+        if (arg in DROPPED or arg == source or arg.startswith("-fuse-ld")
+                or arg.startswith("-fsanitize") or arg.startswith("-fno-sanitize")):
             continue
         if arg == "-isystem" or arg == "-I":
             path = arguments[i + 1]
