@@ -1,20 +1,17 @@
 #include "screens/image_loader/settings_room.h"
 
 #include "app/tolvar.h"
-#include "catalogue/catalogue_store.h"
 #include "screens/image_loader/popup_slot.h"
 #include "shell/diagnostics.h"
 #include "shell/texts.h"
 #include "shell/view_guard.h"
 
 #include <QTimer>
-#include <utility>
 
 namespace tolvar {
 namespace {
 
 const QString img_target = QStringLiteral("img");
-const QString saved_message = QStringLiteral("Updated successfully!");
 const QString product_target = QStringLiteral("product");
 
 // The catalogue is read again from the saved workbook this long after SAVE.
@@ -27,16 +24,9 @@ SettingsRoom::SettingsRoom(Tolvar* app, PopupSlot* popups, Hooks hooks, QObject*
     , app_(app)
     , popups_(popups)
     , hooks_(std::move(hooks))
-    , chooser_(
-          [this](const QString& target) { emit chooser_requested(target, target == img_target); }) {
-    CatalogueStore& catalogue = app_->catalogue();
-    connect(&catalogue, &CatalogueStore::changed, this, [this] { reload_awaited_ = false; });
-    connect(&catalogue, &CatalogueStore::read_refused, this,
-            [this](const QString&, const QString& why) {
-                if (std::exchange(reload_awaited_, false))
-                    reload_refused(why);
-            });
-}
+    , chooser_([this](const QString& target) {
+        emit chooser_requested(target, target == img_target);
+    }) {}
 
 QStringList SettingsRoom::languages() const {
     return language_names();
@@ -94,29 +84,17 @@ void SettingsRoom::update_settings(const QVariantMap& cfg, bool close) {
     for_view([&] {
         const QString img_directory = cfg.value(QStringLiteral("img_directory")).toString();
         const QString product_file_path = cfg.value(QStringLiteral("product_file_path")).toString();
-        QTimer::singleShot(catalogue_reload_ms, this, [this] {
-            reload_awaited_ = app_->product_file_path().value_or(QString()) != QString();
-            app_->get_list_products();
-        });
+        QTimer::singleShot(catalogue_reload_ms, this, [this] { app_->get_list_products(); });
         const QString failure = save_config(img_directory, product_file_path);
         if (close)
             close_dialog();
         // A file that could not be written is said so, not reported as a success.
         if (failure.isEmpty())
-            popups_->show_popup(saved_message);
+            popups_->show_popup(QStringLiteral("Updated successfully!"));
         else
             popups_->show_popup(
                 station_text(QStringLiteral("settings_store_failed"), app_->lang()).arg(failure));
     });
-}
-
-// The settings were stored, but the catalogue stays the one read before: the refusal takes
-// the place of the success.
-void SettingsRoom::reload_refused(const QString& why) {
-    if (popups_->popup_open() && popups_->popup_message() == saved_message)
-        popups_->dismiss_popup();
-    hooks_.say(station_text(QStringLiteral("catalogue_reload_refused"), app_->lang()).arg(why),
-               true);
 }
 
 // set_config puts each value into memory before it writes the file, so both paths hold

@@ -21,8 +21,7 @@ class Tolvar;
 
 class SettingsRoom : public QObject {
     Q_OBJECT
-    // The view's dialog is SettingsDialog (the layout file); this is its room. The workbook
-    // that SAVE has read again and that cannot be read is said to the operator.
+    // The view's dialog is SettingsDialog (the layout file); this is its room.
     QML_ELEMENT
     QML_UNCREATABLE("part of the operator screen")
     Q_PROPERTY(bool dialog_open READ dialog_open NOTIFY dialog_changed)
@@ -48,8 +47,6 @@ public:
     struct Hooks {
         std::function<void()> update_language; // the screen's texts anew, image box emptied
         std::function<void()> focus_entry;     // the program entry takes the keyboard again
-        // A message in a popup when asked for and the slot is free; always on the line.
-        std::function<void(const QString& message, bool popup)> say;
     };
 
     SettingsRoom(Tolvar* app, PopupSlot* popups, Hooks hooks, QObject* parent = nullptr);
@@ -106,7 +103,6 @@ private:
     QString save_config(const QString& img_directory, const QString& product_file_path);
     void close_dialog();
     void close_menu();
-    void reload_refused(const QString& why);
 
     Tolvar* app_;
     PopupSlot* popups_;
@@ -121,7 +117,6 @@ private:
     QString qr_type_;
     QString caption_;
 
-    bool reload_awaited_ = false; // SAVE's read of the workbook has not ended
     bool menu_built_ = false;
     bool menu_open_ = false;
     QPointer<QQuickItem> menu_anchor_;

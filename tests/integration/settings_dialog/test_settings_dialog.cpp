@@ -334,27 +334,25 @@ private slots:
     }
 
     // SAVE stores the paths and reads the workbook again: a workbook that cannot be read is
-    // said in place of the success, and the catalogue read before stays.
+    // said to the operator (the message line at once, a notice once the success is closed),
+    // and the catalogue read before stays.
     void a_refused_reload_is_shown() {
         View v;
         v.start(QStringLiteral("[Settings]\nlanguage = English\nproduct_file_path = %1\n")
                     .arg(XLSX_FIXTURE_DIR "/ordinary.xlsx")
                     .toUtf8());
-        v.station.app->get_list_products();
         QTRY_VERIFY(v.station.app->products() && !v.station.app->products()->isEmpty());
         const qsizetype products = v.station.app->products()->size();
         v.open_dialog();
         v.type_into("product_file_path", XLSX_FIXTURE_DIR "/not_a_zip.xlsx");
         v.click(v.find("btn_save"));
-        QTRY_VERIFY(v.screen().popups()->popup_open());
-        QTRY_VERIFY2(v.screen().popups()->popup_message().startsWith(
-                         "The product workbook could not be read again: "),
+        QTRY_COMPARE(v.screen().popups()->popup_message(), QString("Updated successfully!"));
+        const QString refused = "not_a_zip.xlsx is not used: ";
+        QTRY_VERIFY2(v.screen().message_line()->text().contains(refused),
+                     qPrintable(v.screen().message_line()->text()));
+        v.screen().popups()->dismiss_popup();
+        QTRY_VERIFY2(v.screen().popups()->popup_message().startsWith(refused),
                      qPrintable(v.screen().popups()->popup_message()));
-        const QString message = v.screen().popups()->popup_message();
-        QVERIFY2(message.contains("not_a_zip.xlsx") &&
-                     message.endsWith("The previous catalogue stays."),
-                 qPrintable(message));
-        QVERIFY(v.screen().message_line()->text().endsWith(message));
         QCOMPARE(v.station.app->products()->size(), products);
     }
 
