@@ -26,6 +26,7 @@ TEST=(
   clang libfuzzer-14-dev libclang-rt-14-dev
   xvfb xauth xdotool zbar-tools imagemagick x11-utils procps desktop-file-utils
   dbus-daemon dbus-bin at-spi2-core gir1.2-atspi-2.0 python3-gi python3-segno
+  util-linux
 )
 WINDOWS=(g++-mingw-w64-x86-64 wine64)
 

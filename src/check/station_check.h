@@ -1,7 +1,8 @@
 #pragma once
 // The commissioning check (`tolvar --check`): whether the station would find everything
-// it needs, read with the station's own readers. It changes nothing: no file is written
-// and the PLC is only read, once, over one connection.
+// it needs, read with the station's own readers. It changes nothing: no file is left
+// changed (the history's write is rolled back, a scratch database removed) and the PLC is
+// only read, once, over one connection.
 #include "check/check_report.h"
 #include "plc/plc_settings.h"
 
@@ -19,6 +20,7 @@ struct CheckPaths {
     QString config_file;
     QString plc_file;
     QString marks_file;
+    QString history_file;
 
     // Where the running station looks, by the file-location rules.
     static CheckPaths of_station();
@@ -47,6 +49,7 @@ CheckResult check_catalogue(const StationSettings& settings);
 CheckResult check_plc_settings(const QString& plc_file, std::optional<PlcConfig>& usable);
 CheckResult check_plc_link(const std::optional<PlcConfig>& config, std::stop_token stop);
 CheckResult check_marks(const QString& marks_file);
+CheckResult check_history(const QString& database);
 
 // The setup images in `folder`: file names that a lookup of their base name finds.
 QStringList setup_image_names(const QString& folder);

@@ -33,12 +33,15 @@ QByteArray history_csv(const QList<RunRecord>& runs) {
         QStringList checkpoints;
         for (int c : run.checkpoints)
             checkpoints << QString::number(c);
+        // An unknown start, and so its duration, is empty.
         const QStringList fields = {QString::number(run.program),
                                     field(run.product_name),
                                     field(run.line),
-                                    local_time(run.started),
+                                    run.started ? local_time(*run.started) : QString(),
                                     local_time(run.ended),
-                                    QString::number(double(run.duration_ms()) / 1000.0, 'f', 3),
+                                    run.duration_ms
+                                        ? QString::number(double(*run.duration_ms) / 1000.0, 'f', 3)
+                                        : QString(),
                                     result_text(run.result),
                                     checkpoints.join(' ')};
         out += fields.join(',').toUtf8() + "\r\n";

@@ -2,7 +2,8 @@
 // The run history as CSV for a spreadsheet: UTF-8 with a byte order mark (so that a
 // spreadsheet program reads Japanese and Vietnamese names right), one header line, one
 // line per run, oldest first, fields quoted where they hold a comma, a quote or a line
-// break. Times are local, ISO 8601 with their offset.
+// break. Times are local, ISO 8601 with their offset; an unknown start, and so the
+// duration, is empty.
 //
 //   program,product_name,line,started,ended,duration_s,result,checkpoints
 //   512,Bracket A,LINE 1,2026-12-21T09:00:01+09:00,2026-12-21T09:00:43+09:00,42.125,OK,1 2 3

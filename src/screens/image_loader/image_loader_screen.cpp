@@ -31,13 +31,13 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
           {.take_over = [this](int program) { take_over_program(program); },
            .redraw_marks = [this] { show_checkpoints_pos(monitor_->prg()); },
            .celebrate = [this] { celebration_->run_fireworks(); },
-           .state_applied =
-               [this](RunState state, RunMonitor::ResultBits bits) {
-                   run_history_->state_applied(state, bits.ok, bits.ng);
-               },
-           .run_interrupted =
-               [this](std::optional<int> program, QTime lost_at, RunMonitor::ResultBits bits) {
-                   run_interrupted(program, lost_at, bits);
+           .state_applied = [this](RunState state,
+                                   RunMonitor::ResultBits) { run_history_->state_applied(state); },
+           .run_interrupted = [this](std::optional<int> program, QTime lost_at,
+                                     RunMonitor::ResultBits) { run_interrupted(program, lost_at); },
+           .poll_applied =
+               [this](const std::optional<StatusSnapshot>& snapshot) {
+                   run_history_->poll_applied(snapshot);
                }},
           this))
     , program_call_(new ProgramCall(
@@ -52,14 +52,11 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
                                  .load_image = [this] { load_image(false); }},
                                 this))
     , celebration_(new Celebration(app, this))
-    , run_history_(new HistoryRoom(app,
-                                   {.program = [this] { return monitor_->prg(); },
-                                    .passed =
-                                        [this] {
-                                            const CheckpointRow* row = monitor_->checkpoint_row();
-                                            return row ? row->green() : QList<int>();
-                                        }},
-                                   this))
+    , run_history_(
+          new HistoryRoom(app,
+                          {.screen_program = [this] { return interlock_.view().screen_program; },
+                           .say = [this](const QString& line) { message_line_->keep(line); }},
+                          this))
     , message_line_(new MessageLine(this))
     , search_(new Debouncer([this](const QString& text) { filter_products(text); }, this)) {
     app_->register_key_handler(this,
@@ -126,14 +123,13 @@ void ImageLoaderScreen::say(const QString& message, bool popup) {
     });
 }
 
-void ImageLoaderScreen::run_interrupted(std::optional<int> program, QTime lost_at,
-                                        RunMonitor::ResultBits bits) {
+void ImageLoaderScreen::run_interrupted(std::optional<int> program, QTime lost_at) {
     const QString text = station_text(QStringLiteral("run_interrupted"), app_->lang())
                              .arg(program ? QString::number(*program) : QStringLiteral("?"),
                                   lost_at.toString(QStringLiteral("HH:mm:ss")));
     diag(text);
     message_line_->keep(text);
-    run_history_->run_interrupted(bits.ok, bits.ng);
+    run_history_->interruption_said();
 }
 
 void ImageLoaderScreen::set_product_name(const QString& text) {

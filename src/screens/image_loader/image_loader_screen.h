@@ -137,7 +137,7 @@ private:
     void watch_screen();
     void screen_covered();
     void say(const QString& message, bool popup);
-    void run_interrupted(std::optional<int> program, QTime lost_at, RunMonitor::ResultBits bits);
+    void run_interrupted(std::optional<int> program, QTime lost_at);
     void set_screen_program(const std::optional<QString>& text, std::optional<int> number);
     ZoomableImage::ScreenHooks marked_image_hooks();
     void make_current(ZoomableImage* image);

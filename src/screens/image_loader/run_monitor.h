@@ -6,6 +6,7 @@
 #include "plc/plc_link.h"
 #include "plc/plc_settings.h"
 #include "plc/run_state.h"
+#include "plc/status_snapshot.h"
 #include "screens/image_loader/interlock.h"
 #include "screens/image_loader/plc_link_status.h"
 #include "shell/station_constants.h"
@@ -52,6 +53,9 @@ public:
         // The run of `program` ended while the PLC did not answer (lost at `lost_at`): its
         // verdict is unknown.
         std::function<void(std::optional<int> program, QTime lost_at, ResultBits)> run_interrupted;
+        // Every poll result once it is applied: the status words, or nothing for a poll that
+        // did not read them.
+        std::function<void(const std::optional<StatusSnapshot>&)> poll_applied;
     };
 
     RunMonitor(Tolvar* app, PopupSlot* popups, Interlock& interlock, Hooks hooks,

@@ -18,8 +18,8 @@ unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 status=0
 "$station" --check >"$tmp/check.txt" 2>"$tmp/check.err" || status=$?
 [ "$status" = "0" ] || fail "--check ended with $status: $(cat "$tmp/check.txt" "$tmp/check.err")"
-[ "$(wc -l <"$tmp/check.txt")" = "7" ] || fail "not one line per check and a summary: $(cat "$tmp/check.txt")"
-[ "$(tail -n1 "$tmp/check.txt")" = "6 of 6 checks hold" ] || fail "summary: $(tail -n1 "$tmp/check.txt")"
+[ "$(wc -l <"$tmp/check.txt")" = "8" ] || fail "not one line per check and a summary: $(cat "$tmp/check.txt")"
+[ "$(tail -n1 "$tmp/check.txt")" = "7 of 7 checks hold" ] || fail "summary: $(tail -n1 "$tmp/check.txt")"
 grep -q '^OK   plc: PLC 127.0.0.1:[0-9]* answers in [0-9]* ms; state normal; program_data=512 ' "$tmp/check.txt" \
   || fail "no PLC line: $(cat "$tmp/check.txt")"
 
@@ -31,7 +31,7 @@ import json, sys
 doc = json.load(open(sys.argv[1], encoding="utf-8"))
 plc = next(c for c in doc["checks"] if c["name"] == "plc")
 want_ok, want_plc = sys.argv[2] == "true", sys.argv[3] == "true"
-assert [c["name"] for c in doc["checks"]] == ["layout", "config.ini", "workbook", "plc.ini", "plc", "drawings.json"], doc
+assert [c["name"] for c in doc["checks"]] == ["layout", "config.ini", "workbook", "plc.ini", "plc", "drawings.json", "history"], doc
 assert doc["ok"] is want_ok, doc["summary"]
 assert plc["ok"] is want_plc, plc
 if want_plc:
@@ -59,4 +59,5 @@ grep -q "usage: tolvar --check \[--json\]" "$tmp/usage.err" || fail "no usage li
 # The check leaves no log or crash report behind.
 [ ! -e "$HOME/.config/Brenvik/Tolvar/debug.log" ] || fail "the check wrote debug.log"
 [ ! -e "$layout/_internal/error.log" ] || fail "the check wrote a crash report"
+[ -z "$(ls -A "$layout/_internal" | grep -i history)" ] || fail "the check left a history file"
 echo "PASS"

@@ -61,7 +61,8 @@ struct Station {
                          dir.path(),
                          dir.filePath("config.ini"),
                          dir.filePath("plc.ini"),
-                         dir.filePath("drawings.json")};
+                         dir.filePath("drawings.json"),
+                         dir.filePath("history.sqlite")};
         return StationCheck(paths).run();
     }
 };
@@ -99,7 +100,7 @@ private slots:
         const int connections = station.plc.sim.connections_accepted();
         const CheckReport report = station.run();
         QVERIFY2(report.ok(), qPrintable(report.text()));
-        QCOMPARE(report.summary(), QString("6 of 6 checks hold"));
+        QCOMPARE(report.summary(), QString("7 of 7 checks hold"));
 
         const CheckResult& config = result(report, "config.ini");
         QCOMPARE(config.details["pictures"], 4);
@@ -130,7 +131,7 @@ private slots:
         // The JSON document carries the same.
         const auto json = report.json();
         QCOMPARE(json["ok"], true);
-        QCOMPARE(json["checks"].size(), std::size_t(6));
+        QCOMPARE(json["checks"].size(), std::size_t(7));
         QCOMPARE(json["checks"][4]["details"]["state"], "ready");
     }
 
@@ -210,6 +211,10 @@ private slots:
             "checkpoint \"one\" (not a number)");
         row("point without y", marks(R"({"512": {"3": [{"x": 1}]}})"), "drawings.json",
             "no numbers \"x\" and \"y\"");
+        row(
+            "history not the station's",
+            [](Station& s) { s.write("history.sqlite", "program,result\n"); }, "history",
+            "cannot be written: not an SQLite database");
     }
 
     void broken() {
