@@ -32,7 +32,8 @@ target_compile_definitions(tolvar_core PUBLIC TOLVAR_VERSION="${PROJECT_VERSION}
 target_include_directories(tolvar_core PRIVATE ${header_dirs})
 target_link_libraries(tolvar_core PUBLIC
   Qt6::Core Qt6::Gui Qt6::Quick Qt6::QuickControls2 Qt6::Sql
-  PkgConfig::LIBZIP PkgConfig::QRCODEGEN pugixml::pugixml nlohmann_json::nlohmann_json
+  PkgConfig::LIBZIP PkgConfig::QRCODEGEN PkgConfig::XLSXWRITER pugixml::pugixml
+  nlohmann_json::nlohmann_json
   Threads::Threads)
 if(WIN32)
   # DbgHelp names the crash report's frames; the shell and COM give the roaming folder;

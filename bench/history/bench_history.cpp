@@ -7,6 +7,8 @@
 //   (b) opening the history view over a database of 100,000 runs, a tenth of them today:
 //       from the title bar's request until the first frame with the view is drawn,
 //       through the real layouts in an offscreen window of 1024 x 640; goal: under 100 ms;
+//   (c) the export of those 100,000 runs as CSV and as a workbook: time, and the peak of
+//       resident memory it adds (rows are written as they are read);
 //   (d) a run waiting in the spool file (appended and synced), and 1,000 waiting runs
 //       stored in one transaction once the database takes them again.
 //
@@ -14,6 +16,7 @@
 #include "app/station_window.h"
 #include "app/tolvar.h"
 #include "common/bench_support.h"
+#include "history/history_export.h"
 #include "history/history_spool.h"
 #include "history/history_store.h"
 #include "history/history_writer.h"
@@ -61,6 +64,26 @@ StatusSnapshot words(bool running, int ok, int ng) {
     for (int i = 0; i < 5; ++i)
         s.p[i] = 1;
     return s;
+}
+
+// The process's peak of resident memory (kiB), after it is set back to the present.
+qint64 status_kib(const char* field) {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+qint64 peak_kib() {
+    return status_kib("VmHWM:");
+}
+qint64 reset_peak_kib() {
+    QFile clear("/proc/self/clear_refs");
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    return status_kib("VmRSS:");
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -170,6 +193,21 @@ int main(int argc, char** argv) {
                 *std::max_element(openings.begin(), openings.end()), median(reads));
     std::printf("@row\thistory view opened, 100k runs (median)\t%.1f ms\t-\t-\t-\t< 100 ms\n",
                 median(openings));
+
+    for (const char* target : {"runs.csv", "runs.xlsx"}) {
+        const qint64 before = reset_peak_kib();
+        clock.start();
+        const ExportResult exported =
+            export_history(history_path(), home.filePath(target), std::nullopt);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (!exported.ok)
+            fail(exported.message);
+        std::printf("(c) export of %d runs to %s: %.0f ms, %.1f MB, resident memory +%.1f MB at "
+                    "its peak\n",
+                    exported.runs, target, ms,
+                    double(QFileInfo(home.filePath(target)).size()) / 1e6,
+                    double(peak_kib() - before) / 1024.0);
+    }
 
     const QString spooled_db = home.filePath("spooled/history.sqlite");
     QDir().mkpath(QFileInfo(spooled_db).absolutePath());

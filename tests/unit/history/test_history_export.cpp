@@ -1,5 +1,7 @@
-// The CSV of the run history: its exact bytes, the --since values taken, and an export
-// that fails leaving the file it would have replaced as it was.
+// The CSV of the run history: its exact bytes, texts that read as formulas made text, the
+// --since values taken, and an export that fails leaving the file it would have replaced as
+// it was.
+#include "history/export_command.h"
 #include "history/history_export.h"
 #include "history/history_store.h"
 
@@ -66,6 +68,36 @@ private slots:
         QCOMPARE(history_csv({a, b, c}), expected);
     }
 
+    // What a spreadsheet would evaluate becomes text with a leading apostrophe; the rest is
+    // as it was.
+    void formula_like_texts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("=") << "=HYPERLINK(\"http://x/\"&A1)"
+                           << "\"'=HYPERLINK(\"\"http://x/\"\"&A1)\"";
+        QTest::newRow("+") << "+1"
+                           << "'+1";
+        QTest::newRow("-") << "-5 mm"
+                           << "'-5 mm";
+        QTest::newRow("@") << "@SUM(A1)"
+                           << "'@SUM(A1)";
+        QTest::newRow("tab") << "\tx"
+                             << "'\tx";
+        QTest::newRow("carriage return") << "\rx"
+                                         << "\"'\rx\"";
+        QTest::newRow("inside") << "a=b+c"
+                                << "a=b+c";
+        QTest::newRow("apostrophe") << "'quoted"
+                                    << "'quoted";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void formula_like_texts() {
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        QCOMPARE(csv_field(text), field);
+    }
+
     void since_values_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDateTime>("since"); // invalid: refused
@@ -88,9 +120,30 @@ private slots:
             QCOMPARE(*parsed, since);
     }
 
+    void export_arguments_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("target"); // empty: refused
+        QTest::newRow("file") << QStringList{"--export-history", "a.csv"} << "a.csv";
+        QTest::newRow("stdout, since first")
+            << QStringList{"--since", "2026-12-21", "--export-history", "-"} << "-";
+        QTest::newRow("no file") << QStringList{"--export-history"} << "";
+        QTest::newRow("twice") << QStringList{"--export-history", "a", "--export-history", "b"}
+                               << "";
+        QTest::newRow("bad since") << QStringList{"--export-history", "a", "--since", "soon"} << "";
+        QTest::newRow("other") << QStringList{"--export-history", "a", "--check"} << "";
+    }
+    void export_arguments() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, target);
+        const auto parsed = parse_export_arguments(arguments);
+        const auto* request = std::get_if<ExportRequest>(&parsed);
+        QCOMPARE(request ? request->target : QString(), target);
+    }
+
     void failed_exports_leave_the_file_data() {
         QTest::addColumn<QString>("target");
         QTest::newRow("csv") << "shift.csv";
+        QTest::newRow("workbook") << "shift.xlsx";
     }
     void failed_exports_leave_the_file() {
         QFETCH(QString, target);
@@ -125,7 +178,12 @@ private slots:
         QVERIFY2(done.ok, qPrintable(done.message));
         QCOMPARE(done.runs, 1);
         QVERIFY(file_bytes(file) != "kept\n");
-        QCOMPARE(file_bytes(file), history_csv({bracket_run()}));
+        if (target.endsWith(".csv"))
+            QCOMPARE(file_bytes(file), history_csv({bracket_run()}));
+        else
+            QVERIFY(file_bytes(file).startsWith("PK")); // a zip archive
+        // No scratch file of the workbook is left.
+        QCOMPARE(QDir(dir.path()).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 };
 
