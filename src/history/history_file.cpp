@@ -39,7 +39,7 @@ QString runs_table_2(const QString& name) {
         .arg(name);
 }
 
-// Format 3 (docs/run-history.md): the station and the program on screen, the expected
+// Format 3 (docs/history.md): the station and the program on screen, the expected
 // checkpoints, starts and durations that may be unknown, a uid per run, more results, and
 // numbers that are never used again (AUTOINCREMENT), so that a run keeps its number.
 QString runs_table_3(const QString& name) {

@@ -1,5 +1,5 @@
 #pragma once
-// The run history database: one table of runs (docs/run-history.md gives every column),
+// The run history database: one table of runs (docs/history.md gives every column),
 // SQLite in write-ahead journal mode with every commit synced, so that a crash or a power
 // loss loses at most the runs being written and never leaves a damaged file.
 //

@@ -1,6 +1,6 @@
 #pragma once
 // One run of the machine as the station's status polls saw it: from the poll that first
-// showed it running to the poll that showed how it ended. docs/run-history.md describes
+// showed it running to the poll that showed how it ended. docs/history.md describes
 // every field as the database stores it.
 #include <QDateTime>
 #include <QList>

@@ -35,6 +35,15 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
                                    RunMonitor::ResultBits) { run_history_->state_applied(state); },
            .run_interrupted = [this](std::optional<int> program, QTime lost_at,
                                      RunMonitor::ResultBits) { run_interrupted(program, lost_at); },
+           .plc_ini_refused =
+               [this](const QString& why, bool file_refused) {
+                   defer(this, [this, why, file_refused] {
+                       if (file_refused)
+                           file_notices_->refused(QStringLiteral("plc.ini"), why);
+                       else
+                           file_notices_->faulty_plc_settings(why);
+                   });
+               },
            .poll_applied =
                [this](const std::optional<StatusSnapshot>& snapshot) {
                    run_history_->poll_applied(snapshot);
@@ -58,6 +67,7 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
                            .say = [this](const QString& line) { message_line_->keep(line); }},
                           this))
     , message_line_(new MessageLine(this))
+    , file_notices_(new FileNotices(popups_, message_line_, this))
     , search_(new Debouncer([this](const QString& text) { filter_products(text); }, this)) {
     app_->register_key_handler(this,
                                [this](int key, const QString& codepoint, const QStringList& mods) {
@@ -72,6 +82,7 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
         interlock_.set_language(app_->lang());
     });
     interlock_.set_language(app_->lang());
+    tell_file_refusals();
     app_->tasks().start([this](std::stop_token stop) { monitor_->load_plc_stats(stop); });
 }
 
@@ -87,6 +98,16 @@ void ImageLoaderScreen::set_image_name(const QString& text) {
                                    ? std::optional<int>(int(*number))
                                    : std::nullopt);
     emit image_name_changed();
+}
+
+// The files refused before the screen was made, and those refused from now on.
+void ImageLoaderScreen::tell_file_refusals() {
+    file_notices_->set_language(app_->lang());
+    connect(app_, &Tolvar::lang_changed, file_notices_,
+            [this] { file_notices_->set_language(app_->lang()); });
+    for (const Tolvar::FileRefusal& refusal : app_->file_refusals())
+        file_notices_->refused(refusal.file, refusal.why);
+    connect(app_, &Tolvar::file_refused, file_notices_, &FileNotices::refused);
 }
 
 // Whatever covers the operator screen keeps the machine from being started from it.
