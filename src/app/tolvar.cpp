@@ -19,6 +19,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QSysInfo>
 #include <QTimer>
 #include <stdexcept>
 
@@ -57,6 +58,11 @@ Tolvar::Tolvar(QObject* parent)
     defer(this, [this] { load_config(); });
     defer(this, [this] { get_list_products(); });
     lang_ = default_language();
+}
+
+// The name a station without a `station` setting stores with its runs.
+QString Tolvar::default_station_name() {
+    return QSysInfo::machineHostName();
 }
 
 Tolvar::~Tolvar() {
@@ -100,6 +106,8 @@ void Tolvar::apply_setting(const QString& key, const QString& value) {
         product_file_path_ = value;
     } else if (key == QLatin1String("qr_type")) {
         qr_type_ = value;
+    } else if (key == QLatin1String("station")) {
+        station_ = value.trimmed().isEmpty() ? default_station_name() : value.trimmed();
     }
     emit settings_changed();
 }
@@ -119,7 +127,7 @@ void Tolvar::load_config() {
     const IniSection* section = file.document->section(settings_section);
     if (!section)
         return;
-    for (const char* key : {"img_directory", "product_file_path"}) {
+    for (const char* key : {"img_directory", "product_file_path", "station"}) {
         if (auto value = section->value(QLatin1String(key)))
             apply_setting(QLatin1String(key), *value);
     }

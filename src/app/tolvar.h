@@ -71,6 +71,9 @@ public:
     std::optional<QString> product_file_path() const { return product_file_path_; }
     QString qr_type() const { return qr_type_; }
     QString lang() const { return lang_; }
+    // config.ini's `station`, stored with every run: the host name when it is not set.
+    QString station() const { return station_; }
+    static QString default_station_name();
     void set_lang(const QString& language);
     void load_config();
     // Sets the value in memory, then in the settings file. A failure to store it is written
@@ -149,6 +152,7 @@ private:
     std::optional<QString> product_file_path_;
     std::optional<QString> img_directory_;
     QString qr_type_ = QStringLiteral("program");
+    QString station_ = default_station_name();
     QString config_file_;
     QString plc_setting_file_;
     CatalogueStore* catalogue_; // a child: deleted after the tasks that read it have ended

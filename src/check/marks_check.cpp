@@ -121,8 +121,7 @@ struct PlacementNotes {
 };
 
 void note_placements(const QString& product, const ProductMarks& marks,
-                     const StationSettings& settings, PlacementNotes& notes,
-                     QStringList& faults) {
+                     const StationSettings& settings, PlacementNotes& notes, QStringList& faults) {
     const auto picture = picture_of(settings, product);
     const Placements placed = placements_of(marks, picture);
     if (!placed.frames.isEmpty())

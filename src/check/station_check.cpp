@@ -1,6 +1,7 @@
 #include "check/station_check.h"
 
 #include "catalogue/program_text.h"
+#include "history/history_store.h"
 #include "shell/file_locations.h"
 #include "shell/ini_file.h"
 #include "shell/texts.h"
@@ -19,6 +20,7 @@ CheckPaths CheckPaths::of_station() {
     paths.config_file = config_file_path(QStringLiteral("config/config.ini"));
     paths.plc_file = config_file_path(QStringLiteral("config/plc.ini"));
     paths.marks_file = config_file_path(QStringLiteral("config/drawings.json"));
+    paths.history_file = history_path();
     return paths;
 }
 
@@ -34,6 +36,7 @@ CheckReport StationCheck::run(std::stop_token stop) const {
     report.results.push_back(check_plc_settings(paths_.plc_file, plc, stop));
     report.results.push_back(check_plc_link(plc, stop));
     report.results.push_back(check_marks(paths_.marks_file, settings));
+    report.results.push_back(check_history(paths_.history_file));
     report.unchecked = unchecked(report);
     return report;
 }

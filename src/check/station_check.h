@@ -1,7 +1,8 @@
 #pragma once
 // The commissioning check (`tolvar --check`): whether the station would find everything
-// it needs, read with the station's own readers. It changes nothing: no file is written
-// and the PLC is only read, over one connection at a time.
+// it needs, read with the station's own readers. It changes nothing: no file is left
+// changed (the history's write is rolled back, a scratch database removed) and the PLC is
+// only read, over one connection at a time.
 #include "catalogue/product_record.h"
 #include "check/check_report.h"
 #include "plc/plc_settings.h"
@@ -20,6 +21,7 @@ struct CheckPaths {
     QString config_file;
     QString plc_file;
     QString marks_file;
+    QString history_file;
 
     // Where the running station looks, by the file-location rules.
     static CheckPaths of_station();
@@ -61,6 +63,7 @@ CheckResult check_pictures(const StationSettings& settings, const CatalogueFound
 CheckResult check_plc_settings(const QString& plc_file, PlcFound& found, std::stop_token stop);
 CheckResult check_plc_link(const PlcFound& found, std::stop_token stop);
 CheckResult check_marks(const QString& marks_file, const StationSettings& settings);
+CheckResult check_history(const QString& database);
 
 // What no check can read, and how to find it out.
 std::vector<Unchecked> unchecked(const CheckReport& report);

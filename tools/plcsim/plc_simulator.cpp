@@ -380,6 +380,17 @@ void PlcSimulator::set_ng(bool ng) {
     impl_->machine.set_ng(ng);
 }
 
+void PlcSimulator::start_from_panel(const PanelStart& start) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->machine.start_from_panel(start, Clock::now());
+}
+
+std::vector<MachineRun> PlcSimulator::machine_runs() const {
+    std::lock_guard lock(impl_->mutex);
+    impl_->machine.advance(Clock::now());
+    return impl_->machine.runs();
+}
+
 void PlcSimulator::set_device(const QString& name, int value) {
     const auto device = parse_device(name);
     if (!device)

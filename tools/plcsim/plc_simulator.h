@@ -84,6 +84,12 @@ public:
     void set_faults(const Faults& faults);
     Faults faults() const;
     void set_ng(bool ng);
+    // The machine's own panel (another operator's) starts a run of `start.program` at once,
+    // ending any run under way; nothing goes through the station.
+    void start_from_panel(const PanelStart& start);
+    // Every run the machine has ended so far (or that a call or a new start cut off), in
+    // the order they ended: the machine's own log.
+    std::vector<MachineRun> machine_runs() const;
     // Any device by name ("D100", "M5"); throws std::invalid_argument for a bad name, a
     // device beyond its range, or a value the device cannot hold (0/1 for a bit, 0..65535).
     void set_device(const QString& name, int value);

@@ -31,14 +31,10 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
           {.take_over = [this](int program) { take_over_program(program); },
            .redraw_marks = [this] { show_checkpoints_pos(monitor_->prg()); },
            .celebrate = [this] { celebration_->run_fireworks(); },
-           .state_applied =
-               [this](RunState state, RunMonitor::ResultBits bits) {
-                   run_history_->state_applied(state, bits.ok, bits.ng);
-               },
-           .run_interrupted =
-               [this](std::optional<int> program, QTime lost_at, RunMonitor::ResultBits bits) {
-                   run_interrupted(program, lost_at, bits);
-               },
+           .state_applied = [this](RunState state,
+                                   RunMonitor::ResultBits) { run_history_->state_applied(state); },
+           .run_interrupted = [this](std::optional<int> program, QTime lost_at,
+                                     RunMonitor::ResultBits) { run_interrupted(program, lost_at); },
            .plc_ini_refused =
                [this](const QString& why, bool file_refused) {
                    defer(this, [this, why, file_refused] {
@@ -47,6 +43,10 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
                        else
                            file_notices_->faulty_plc_settings(why);
                    });
+               },
+           .poll_applied =
+               [this](const std::optional<StatusSnapshot>& snapshot) {
+                   run_history_->poll_applied(snapshot);
                }},
           this))
     , program_call_(new ProgramCall(
@@ -65,14 +65,11 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
            .say = [this](const QString& message, bool popup) { say(message, popup); }},
           this))
     , celebration_(new Celebration(app, this))
-    , run_history_(new HistoryRoom(app,
-                                   {.program = [this] { return monitor_->prg(); },
-                                    .passed =
-                                        [this] {
-                                            const CheckpointRow* row = monitor_->checkpoint_row();
-                                            return row ? row->green() : QList<int>();
-                                        }},
-                                   this))
+    , run_history_(
+          new HistoryRoom(app,
+                          {.screen_program = [this] { return interlock_.view().screen_program; },
+                           .say = [this](const QString& line) { message_line_->keep(line); }},
+                          this))
     , message_line_(new MessageLine(this))
     , file_notices_(new FileNotices(popups_, message_line_, this))
     , search_(new Debouncer([this](const QString& text) { filter_products(text); }, this)) {
@@ -158,14 +155,13 @@ void ImageLoaderScreen::say(const QString& message, bool popup) {
     });
 }
 
-void ImageLoaderScreen::run_interrupted(std::optional<int> program, QTime lost_at,
-                                        RunMonitor::ResultBits bits) {
+void ImageLoaderScreen::run_interrupted(std::optional<int> program, QTime lost_at) {
     const QString text = station_text(QStringLiteral("run_interrupted"), app_->lang())
                              .arg(program ? QString::number(*program) : QStringLiteral("?"),
                                   lost_at.toString(QStringLiteral("HH:mm:ss")));
     diag(text);
     message_line_->keep(text);
-    run_history_->run_interrupted(bits.ok, bits.ng);
+    run_history_->interruption_said();
 }
 
 void ImageLoaderScreen::set_product_name(const QString& text) {

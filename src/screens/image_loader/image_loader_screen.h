@@ -140,7 +140,7 @@ private:
     void tell_file_refusals();
     void screen_covered();
     void say(const QString& message, bool popup);
-    void run_interrupted(std::optional<int> program, QTime lost_at, RunMonitor::ResultBits bits);
+    void run_interrupted(std::optional<int> program, QTime lost_at);
     void set_screen_program(const std::optional<QString>& text, std::optional<int> number);
     ZoomableImage::ScreenHooks marked_image_hooks();
     // The lookup that a mark change or the eye runs: the same picture keeps its zoom and pan.

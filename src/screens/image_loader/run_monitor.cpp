@@ -146,6 +146,8 @@ void RunMonitor::update_plc_ui(const std::optional<std::vector<int>>& stts, cons
         diag(QStringLiteral("PLC read error: %1")
                  .arg(error.isEmpty() ? QStringLiteral("incomplete status") : error));
         link_lost_in_run();
+        if (hooks_.poll_applied)
+            hooks_.poll_applied(std::nullopt);
         return;
     }
     const StatusSnapshot& s = *snapshot;
@@ -164,6 +166,8 @@ void RunMonitor::update_plc_ui(const std::optional<std::vector<int>>& stts, cons
         queue_state_function(*next);
     feed_row(state_in_force, s);
     conclude_unseen_run(s, next);
+    if (hooks_.poll_applied)
+        hooks_.poll_applied(s);
 }
 
 void RunMonitor::feed_row(RunState state_in_force, const StatusSnapshot& s) {

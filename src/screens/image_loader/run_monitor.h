@@ -6,6 +6,7 @@
 #include "plc/plc_link.h"
 #include "plc/plc_settings.h"
 #include "plc/run_state.h"
+#include "plc/status_snapshot.h"
 #include "screens/image_loader/interlock.h"
 #include "screens/image_loader/plc_link_status.h"
 #include "shell/station_constants.h"
@@ -56,6 +57,9 @@ public:
         // station refuses to write with; `why`: the file, the line or key, the reason, what
         // to do.
         std::function<void(const QString& why, bool file_refused)> plc_ini_refused;
+        // Every poll result once it is applied: the status words, or nothing for a poll that
+        // did not read them.
+        std::function<void(const std::optional<StatusSnapshot>&)> poll_applied;
     };
 
     RunMonitor(Tolvar* app, PopupSlot* popups, Interlock& interlock, Hooks hooks,

@@ -19,11 +19,11 @@ unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 status=0
 "$station" --check >"$tmp/check.txt" 2>"$tmp/check.err" || status=$?
 [ "$status" = "0" ] || fail "--check ended with $status: $(cat "$tmp/check.txt" "$tmp/check.err")"
-[ "$(grep -cE '^(OK  |WARN|FAIL) [a-z.]+: ' "$tmp/check.txt")" = "7" ] \
+[ "$(grep -cE '^(OK  |WARN|FAIL) [a-z.]+: ' "$tmp/check.txt")" = "8" ] \
   || fail "not one line per check: $(cat "$tmp/check.txt")"
 [ "$(grep -c '^NOTE not checked: ' "$tmp/check.txt")" -ge 1 ] || fail "nothing said of what it cannot check"
 # The demo workbook has programs without a picture and a program twice: warnings.
-[ "$(tail -n1 "$tmp/check.txt")" = "7 of 7 checks hold; with warnings: workbook" ] \
+[ "$(tail -n1 "$tmp/check.txt")" = "8 of 8 checks hold; with warnings: workbook" ] \
   || fail "summary: $(tail -n1 "$tmp/check.txt")"
 # Diagnostics go to standard error, and a sound station has none to say.
 [ ! -s "$tmp/check.err" ] || fail "diagnostic lines on standard error: $(cat "$tmp/check.err")"
@@ -39,7 +39,7 @@ doc = json.load(open(sys.argv[1], encoding="utf-8"))
 plc = next(c for c in doc["checks"] if c["name"] == "plc")
 want_ok, want_plc = sys.argv[2] == "true", sys.argv[3] == "true"
 assert doc["format"] == 1, doc
-assert [c["name"] for c in doc["checks"]] == ["layout", "config.ini", "workbook", "pictures", "plc.ini", "plc", "drawings.json"], doc
+assert [c["name"] for c in doc["checks"]] == ["layout", "config.ini", "workbook", "pictures", "plc.ini", "plc", "drawings.json", "history"], doc
 assert all(c["status"] in ("ok", "warn", "fail") and (c["status"] == "fail") != c["ok"] for c in doc["checks"]), doc
 assert all(set(n) == {"what", "how"} for n in doc["not_checked"]), doc
 assert doc["ok"] is want_ok, doc["summary"]
@@ -69,4 +69,5 @@ grep -q "tolvar --check \[--json\]" "$tmp/usage.err" || fail "no usage line: $(c
 # The check leaves no log or crash report behind.
 [ ! -e "$HOME/.config/Brenvik/Tolvar/debug.log" ] || fail "the check wrote debug.log"
 [ ! -e "$layout/_internal/error.log" ] || fail "the check wrote a crash report"
+[ -z "$(ls -A "$layout/_internal" | grep -i history)" ] || fail "the check left a history file"
 echo "PASS"

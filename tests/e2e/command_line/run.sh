@@ -44,7 +44,7 @@ rows=(
   '2|^$|--export-history|--export-history'
   '2|^$|--since: not a date|--export-history out.csv --since yesterday'
   '1|^$|No run history|--export-history out.csv'
-  '0|^7 of 7 checks hold|^$|--check'
+  '0|^8 of 8 checks hold|^$|--check'
   '0|"format": 1|^$|--check --json'
 )
 

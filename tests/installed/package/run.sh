@@ -33,9 +33,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Description) == "operator station for a MELSEC iQ-R production line"* ]] \
   || fail "Description: $(field Description)"
 depends=$(field Depends)
-# dpkg-shlibdeps found the libraries; the QML modules and fonts are declared.
-for package in libqt6core6 libqt6quick6 libzip4 libc6 libstdc++6 \
-  qml6-module-qtquick-controls qml6-module-qtquick-dialogs fonts-noto-cjk \
+# dpkg-shlibdeps found the libraries; the QML modules, the SQLite driver and fonts are
+# declared.
+for package in libqt6core6 libqt6quick6 libzip4 libxlsxwriter4 libc6 libstdc++6 \
+  qml6-module-qtquick-controls qml6-module-qtquick-dialogs libqt6sql6-sqlite fonts-noto-cjk \
   fonts-materialdesignicons-webfont; do
   [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done

@@ -74,7 +74,8 @@ struct Station {
                          dir.path(),
                          dir.filePath("config.ini"),
                          dir.filePath("plc.ini"),
-                         dir.filePath("drawings.json")};
+                         dir.filePath("drawings.json"),
+                         dir.filePath("history.sqlite")};
         return StationCheck(paths).run();
     }
 };
@@ -118,7 +119,7 @@ private slots:
         const int connections = station.plc.sim.connections_accepted();
         const CheckReport report = station.run();
         QVERIFY2(report.ok(), qPrintable(report.text()));
-        QCOMPARE(report.summary(), QString("7 of 7 checks hold; with warnings: workbook"));
+        QCOMPARE(report.summary(), QString("8 of 8 checks hold; with warnings: workbook"));
 
         const CheckResult& config = result(report, "config.ini");
         QCOMPARE(config.details["pictures"], 4);
@@ -163,7 +164,7 @@ private slots:
         const auto json = report.json();
         QCOMPARE(json["format"], 1);
         QCOMPARE(json["ok"], true);
-        QCOMPARE(json["checks"].size(), std::size_t(7));
+        QCOMPARE(json["checks"].size(), std::size_t(8));
         QCOMPARE(json["checks"][2]["status"], "warn");
         QCOMPARE(json["checks"][5]["details"]["state"], "ready");
         // What it cannot read is said, with how to find it out.
@@ -375,7 +376,8 @@ private slots:
         // placement) or placed on its pixels as stored.
         for (const char* placement :
              {"", R"(, "frame": "640x600", "picture": "48x64", "orientation": 1)"})
-            row(*placement ? "marks placed on a turned photo as stored"
+            row(
+                *placement ? "marks placed on a turned photo as stored"
                            : "marks placed earlier on a turned photo",
                 [placement](Station& s) {
                     QImage upright(64, 48, QImage::Format_RGB32);
@@ -388,6 +390,10 @@ private slots:
                 "drawings.json", "drawings.json",
                 "product \"66\": marks placed before pictures were shown upright, on a picture "
                 "whose EXIF orientation is 6");
+        row(
+            "history not the station's",
+            [](Station& s) { s.write(s.dir.filePath("history.sqlite"), "program,result\n"); },
+            "history", "history", "cannot be written: not an SQLite database");
     }
 
     void broken() {
