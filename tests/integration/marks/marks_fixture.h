@@ -53,10 +53,11 @@ struct MarksFixture : ScreenFixture {
     }
 
     // Lets the deferred calls, the marks file's reads and writes on their thread and the
-    // lookups they run come to rest.
+    // lookups they run come to rest. Under the sanitizers a file of tens of thousands of
+    // points takes seconds to read and write (each allocation records its stack).
     void rest() {
         QTest::qWait(30);
-        QTRY_VERIFY(!marks().busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!marks().busy(), 60000);
         QTest::qWait(10);
     }
 
