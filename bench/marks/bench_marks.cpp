@@ -32,6 +32,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -302,6 +303,9 @@ int main(int argc, char** argv) {
         return run(argc, argv);
     } catch (const Failure& failure) {
         std::fprintf(stderr, "bench_marks: %s\n", qPrintable(failure.why));
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_marks: %s\n", e.what());
         return 1;
     }
 }

@@ -50,6 +50,7 @@ unsigned char* PictureFloor::pixels(std::size_t bytes) {
 PictureFloor::Decode PictureFloor::measure(unsigned shown_width, unsigned shown_height, int runs) {
     decode(shown_width, shown_height);
     std::vector<Decode> decodes;
+    decodes.reserve(std::size_t(std::max(runs, 0)));
     for (int i = 0; i < runs; ++i)
         decodes.push_back(decode(shown_width, shown_height));
     std::sort(decodes.begin(), decodes.end(),

@@ -134,7 +134,7 @@ QList<MarkPoint> drawable_points(const QString& number, const Json& list, Produc
         if (odd)
             marks.odd_placements
                 << QStringLiteral("checkpoint \"%1\" point %2").arg(number).arg(i + 1);
-        points.append({p["x"].get<double>(), p["y"].get<double>(), std::move(placed)});
+        points.append({p["x"].get<double>(), p["y"].get<double>(), placed});
     }
     return points;
 }

@@ -39,7 +39,7 @@ struct MarkPoint {
     MarkPoint(double x_, double y_, std::optional<Placement> placed_ = std::nullopt)
         : x(x_)
         , y(y_)
-        , placed(std::move(placed_)) {}
+        , placed(placed_) {}
     double x = 0;
     double y = 0;
     std::optional<Placement> placed; // none: placed before placements were kept

@@ -176,9 +176,10 @@ private:
             quint32 g = 0;
             quint32 r = 0;
             for (unsigned c = column_[x]; c < column_[x + 1]; ++c) {
-                b += sums[4 * c];
-                g += sums[4 * c + 1];
-                r += sums[4 * c + 2];
+                const quint16* cell = sums + std::size_t(c) * 4;
+                b += cell[0];
+                g += cell[1];
+                r += cell[2];
             }
             const quint32 n = std::max(1u, (column_[x + 1] - column_[x]) * rows);
             out[x] = qRgb(int((r + n / 2) / n), int((g + n / 2) / n), int((b + n / 2) / n));

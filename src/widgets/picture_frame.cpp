@@ -36,9 +36,9 @@ QSize shown_size(QSize stored, int orientation) {
 
 // EXIF: 2 mirrors, 3 turns half round, 4 flips, 5 transposes, 6 turns a quarter clockwise,
 // 7 transverses, 8 turns a quarter anticlockwise.
-QPointF shown_from_stored(QPointF p, int orientation) {
-    const double u = p.x();
-    const double v = p.y();
+QPointF shown_from_stored(QPointF stored, int orientation) {
+    const double u = stored.x();
+    const double v = stored.y();
     switch (orientation) {
     case 2:
         return {1 - u, v};
@@ -55,13 +55,13 @@ QPointF shown_from_stored(QPointF p, int orientation) {
     case 8:
         return {v, 1 - u};
     default:
-        return p;
+        return stored;
     }
 }
 
-QPointF stored_from_shown(QPointF s, int orientation) {
-    const double a = s.x();
-    const double b = s.y();
+QPointF stored_from_shown(QPointF shown, int orientation) {
+    const double a = shown.x();
+    const double b = shown.y();
     switch (orientation) {
     case 6:
         return {b, 1 - a};
@@ -69,7 +69,7 @@ QPointF stored_from_shown(QPointF s, int orientation) {
         return {1 - b, a};
     default:
         // The others are their own inverse.
-        return shown_from_stored(s, orientation);
+        return shown_from_stored(shown, orientation);
     }
 }
 

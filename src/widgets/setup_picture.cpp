@@ -25,10 +25,10 @@ SetupPictures& SetupPictures::instance() {
     return pictures;
 }
 
-QString SetupPictures::put(SetupPicture picture) {
+QString SetupPictures::put(const SetupPicture& picture) {
     QMutexLocker lock(&mutex_);
     const QString id = QString::number(++serial_);
-    pictures_.insert(id, std::move(picture));
+    pictures_.insert(id, picture);
     return url_prefix + id;
 }
 

@@ -27,7 +27,7 @@ class SetupPictures {
 public:
     static SetupPictures& instance();
     // The URL under which the view finds `picture`, until it is dropped.
-    QString put(SetupPicture picture);
+    QString put(const SetupPicture& picture);
     void drop(const QString& url);
     std::optional<SetupPicture> get(const QString& id) const;
 

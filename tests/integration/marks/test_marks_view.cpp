@@ -59,7 +59,7 @@ private slots:
         f.show("512");
         QQuickItem* box = f.item("image_box");
         // The container is 0.8 of the box's width, centred: its left tenth is bare box.
-        const QPointF at = over_picture ? f.centre(f.container())
+        const QPointF at = over_picture ? ViewFixture::centre(f.container())
                                         : box->mapToScene({box->width() * 0.05, box->height() / 2});
         for (QPoint turn : turns)
             f.wheel(at, turn);
@@ -84,14 +84,14 @@ private slots:
         near(f.stored("5"), local_of(f, press), 1e-6);
         QTRY_VERIFY(!f.dialog()->property("visible").toBool());
         QTRY_COMPARE(f.markers().size(), 1);
-        near(f.centre(f.markers()[0]), press);
+        near(ViewFixture::centre(f.markers()[0]), press);
         const QList<QQuickItem*> labels = f.drawn("mark_label");
         QCOMPARE(labels.size(), 1);
         near(labels[0]->mapToScene({0, labels[0]->height()}), press + QPointF(5, -2));
         QCOMPARE(labels[0]->property("text").toString(), QString("5"));
 
         for (int i = 0; i < 3; ++i)
-            f.wheel(f.centre(f.container()), {0, 120});
+            f.wheel(ViewFixture::centre(f.container()), {0, 120});
         f.drag(f.on_picture({0.7, 0.7}), {40, 30});
         f.rest();
         QCOMPARE(qRound(f.container()->scale() * 1000), 1331);
@@ -106,7 +106,7 @@ private slots:
         f.click(second);
         QTRY_VERIFY(f.tools().dialog_shown());
         QCOMPARE(f.markers().size(), 1); // the stored marks' points give way to the new one
-        near(f.centre(f.markers()[0]), second);
+        near(ViewFixture::centre(f.markers()[0]), second);
         f.type("6");
         QTest::keyClick(f.window, Qt::Key_Return); // Enter is the dialog's SAVE
         f.rest();
@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(f.image()->pan_x(), pan_x);
         QCOMPARE(f.image()->pan_y(), pan_y);
         QTRY_COMPARE(f.markers().size(), 2);
-        near(f.centre(f.markers()[1]), second);
+        near(ViewFixture::centre(f.markers()[1]), second);
         QVERIFY(f.screen().message_line()->text().endsWith("Checkpoint 6 saved for 512"));
     }
 
@@ -216,7 +216,7 @@ private slots:
         // Enter ends the dialog and nothing else: no program call.
         QVERIFY(!f.screen().popups()->popup_open() || !message.isEmpty());
         if (saved)
-            near(f.centre(f.markers()[0]), press);
+            near(ViewFixture::centre(f.markers()[0]), press);
     }
 
     // Saving over a checkpoint that has a mark says so before SAVE and after it; a removal
@@ -225,7 +225,7 @@ private slots:
         ViewFixture f;
         f.open();
         f.show_ready("512");
-        f.wheel(f.centre(f.container()), {0, 120});
+        f.wheel(ViewFixture::centre(f.container()), {0, 120});
         for (const char* number : {"4", "4"}) {
             f.click("btn_add_mark");
             f.rest();

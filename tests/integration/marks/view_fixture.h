@@ -48,7 +48,7 @@ struct ViewFixture : MarksFixture {
     }
 
     // The window at another size, laid out.
-    void resize(QSize size) {
+    void resize(QSize size) const {
         window->resize(size);
         QTRY_COMPARE(window->size(), size);
         QTest::qWait(50);
@@ -127,7 +127,7 @@ struct ViewFixture : MarksFixture {
         QList<QQuickItem*> marks = markers() + drawn("mark_label");
         for (QQuickItem* m : marks)
             m->setVisible(false);
-        const QImage shot = window->grabWindow();
+        QImage shot = window->grabWindow();
         for (QQuickItem* m : marks)
             m->setVisible(true);
         return shot;

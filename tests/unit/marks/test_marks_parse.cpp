@@ -79,7 +79,7 @@ private slots:
             return;
         // What the station's own reader made of the same text, where it reads it.
         if (bytes.size() < 100000)
-            QCOMPARE(*parse.marks, nlohmann::ordered_json::parse(bytes.toStdString()));
+            QVERIFY(*parse.marks == nlohmann::ordered_json::parse(bytes.toStdString()));
         const auto marks = product_marks(*parse.marks, "512");
         if (bytes.startsWith("{\"512\"") && marks && !marks->checkpoints.isEmpty()) {
             const CheckpointPoints& last = marks->checkpoints.back();

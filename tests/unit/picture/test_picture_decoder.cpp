@@ -58,6 +58,7 @@ bool write_interlaced_png(const QImage& picture, const QString& path) {
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
     std::vector<png_bytep> rows;
+    rows.reserve(std::size_t(rgb.height()));
     for (int y = 0; y < rgb.height(); ++y)
         rows.push_back(const_cast<png_bytep>(rgb.constScanLine(y)));
     const bool written = out && info && !setjmp(png_jmpbuf(png));
