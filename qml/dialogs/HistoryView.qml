@@ -32,6 +32,12 @@ Popup {
         anchors.fill: parent
         spacing: Theme.spacing
 
+        // The machine stays in sight over the history.
+        MachineStrip {
+            prefix: "history"
+            Layout.fillWidth: true
+        }
+
         RowLayout {
             Layout.fillWidth: true
             Label {
@@ -57,7 +63,7 @@ Popup {
             }
             // The legend: the bars' colours.
             Repeater {
-                model: [["OK", "green"], ["NG", "red"]]
+                model: [["OK", Theme.okBar], ["NG", Theme.ngBar]]
                 RowLayout {
                     id: legendEntry
                     required property var modelData
@@ -71,6 +77,7 @@ Popup {
             objectName: "history_runs_chart"
             Layout.preferredHeight: view.height * 0.22
             bars: view.room.runs_chart
+            colors: [Theme.okBar, Theme.ngBar]
         }
 
         Label {
@@ -82,14 +89,14 @@ Popup {
             objectName: "history_cycle_chart"
             Layout.preferredHeight: view.height * 0.18
             bars: view.room.cycle_chart
-            colors: ["orange", "orange"]
+            colors: [Theme.cycleBar, Theme.cycleBar]
         }
 
         Label {
             text: view.room.error !== "" ? view.text("history_unreadable") + ": " + view.room.error
                                          : view.text("history_latest")
             font.pixelSize: Theme.productFont
-            color: view.room.error !== "" ? "red" : Material.foreground
+            color: view.room.error !== "" ? Theme.error : Material.foreground
             Layout.fillWidth: true
             elide: Label.ElideRight
             Accessible.name: text

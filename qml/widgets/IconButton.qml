@@ -2,15 +2,23 @@ import QtQuick
 import QtQuick.Controls
 import Tolvar
 
-// A round button showing a Material Design icon by name.
+// A round button showing a Material Design icon by name, large enough for a gloved hand.
+// Tab reaches it; a click leaves the keyboard focus where it was (the program entry, where
+// the scanner types).
 ToolButton {
     id: button
     property string icon_name
     property string accessible_name
+    implicitWidth: Theme.target
+    implicitHeight: Theme.target
+    focusPolicy: Qt.TabFocus
     font.family: "Material Design Icons"
     font.pixelSize: Theme.iconFont
     text: Icons.glyph(icon_name)
     Accessible.name: accessible_name
     ToolTip.visible: hovered && accessible_name !== ""
     ToolTip.text: accessible_name
+    // Assistive tools hear of a change of the enabled state only when it is told them.
+    onEnabledChanged: AccessibleState.enabled_changed(button)
+    FocusRing {}
 }

@@ -1,5 +1,6 @@
 #include "app/tolvar.h"
 
+#include "catalogue/product_catalogue.h"
 #include "screens/image_loader/image_loader_screen.h"
 #include "screens/products/product_screen.h"
 #include "screens/select_category/select_category_screen.h"
@@ -7,9 +8,8 @@
 #include "shell/file_locations.h"
 #include "shell/fonts.h"
 #include "shell/ini_file.h"
-#include "shell/texts.h"
 #include "shell/layout_warnings.h"
-#include "catalogue/product_catalogue.h"
+#include "shell/texts.h"
 #include "shell/thread_priority.h"
 #include "shell/version.h"
 #include "shell/view_guard.h"
@@ -209,12 +209,18 @@ void Tolvar::go_to(const QString& screen_name, const QString& direction) {
     });
 }
 
+void Tolvar::land_scan(const QString& program) {
+    if (image_loader_)
+        image_loader_->land_scan(program);
+}
+
 void Tolvar::register_key_handler(QObject* owner, KeyHandler handler) {
     keys_->add(owner, std::move(handler));
 }
 
-bool Tolvar::dispatch_key(int key, const QString& codepoint, const QStringList& modifiers) {
-    return keys_->dispatch(key, codepoint, modifiers);
+bool Tolvar::dispatch_key(int key, const QString& codepoint, const QStringList& modifiers,
+                          KeyFocus focus) {
+    return keys_->dispatch({key, codepoint, modifiers, focus});
 }
 
 } // namespace tolvar

@@ -4,20 +4,43 @@
 
 namespace tolvar {
 
+void PopupSlot::open(const QString& message, bool show_btn, bool error) {
+    if (popup_open_)
+        return; // one popup at a time: a later message is dropped
+    popup_message_ = message;
+    popup_show_btn_ = show_btn;
+    popup_error_ = error;
+    popup_open_ = true;
+    emit popup_changed();
+    emit popup_opened(message);
+}
+
+void PopupSlot::close() {
+    popup_open_ = false;
+    popup_error_ = false;
+    emit popup_changed();
+}
+
 void PopupSlot::show_popup(const QString& message, bool show_btn) {
-    defer(this, [this, message, show_btn] {
-        if (popup_open_)
-            return; // one popup at a time: a later message is dropped
-        popup_message_ = message;
-        popup_show_btn_ = show_btn;
-        popup_open_ = true;
-        emit popup_changed();
-        emit popup_opened(message);
-    });
+    defer(this, [this, message, show_btn] { open(message, show_btn, false); });
+}
+
+void PopupSlot::show_error(const QString& message) {
+    defer(this, [this, message] { open(message, true, true); });
 }
 
 void PopupSlot::dismiss_popup() {
-    defer(this, [this] { popup_closed_by_view(); });
+    defer(this, [this] {
+        if (!popup_error_)
+            popup_closed_by_view();
+    });
+}
+
+void PopupSlot::acknowledge_popup() {
+    defer(this, [this] {
+        if (popup_open_ && !popup_held_)
+            close();
+    });
 }
 
 void PopupSlot::hold_popup(const QString& message) {
@@ -25,6 +48,7 @@ void PopupSlot::hold_popup(const QString& message) {
         if (popup_held_ && popup_message_ == message)
             return;
         popup_held_ = true;
+        popup_error_ = false;
         popup_message_ = message;
         popup_show_btn_ = false;
         popup_open_ = true;
@@ -38,16 +62,14 @@ void PopupSlot::release_held_popup() {
         if (!popup_held_)
             return;
         popup_held_ = false;
-        popup_open_ = false;
-        emit popup_changed();
+        close();
     });
 }
 
 void PopupSlot::popup_closed_by_view() {
     if (!popup_open_ || popup_held_)
         return;
-    popup_open_ = false;
-    emit popup_changed();
+    close();
 }
 
 void PopupSlot::open_dialog() {

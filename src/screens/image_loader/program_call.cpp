@@ -1,14 +1,14 @@
 #include "screens/image_loader/program_call.h"
 
+#include "app/tolvar.h"
 #include "plc/device_operations.h"
 #include "plc/plc_endpoint.h"
 #include "screens/image_loader/popup_slot.h"
 #include "screens/image_loader/run_monitor.h"
 #include "shell/diagnostics.h"
 #include "shell/interruptible_wait.h"
-#include "shell/texts.h"
 #include "shell/task_runner.h"
-#include "app/tolvar.h"
+#include "shell/texts.h"
 #include "shell/view_guard.h"
 
 namespace tolvar {
@@ -243,7 +243,7 @@ bool ProgramCall::run_prepare(const QString& file, std::stop_token stop) {
 void ProgramCall::show_plc_error() {
     // The message of the command (calling, switch on) gives way to the failure's.
     popups_->dismiss_popup();
-    defer(this, [this] { popups_->show_popup(app_->get_lang(QStringLiteral("plc_error")), true); });
+    defer(this, [this] { popups_->show_error(app_->get_lang(QStringLiteral("plc_error"))); });
 }
 
 // ---- bits waiting to be put back ----------------------------------------------------------

@@ -24,13 +24,24 @@ RunMonitor::RunMonitor(Tolvar* app, PopupSlot* popups, Interlock& interlock, Hoo
     , popups_(popups)
     , interlock_(interlock)
     , hooks_(std::move(hooks))
-    , link_status_(new PlcLinkStatus(this)) {}
+    , link_status_(new PlcLinkStatus(this)) {
+    connect(app_, &Tolvar::lang_changed, this, &RunMonitor::btn_run_texts_changed);
+}
+
+QStringList RunMonitor::btn_run_texts() const {
+    return {QStringLiteral("Waiting..."),
+            app_->get_lang(QStringLiteral("plc_ready")),
+            app_->get_lang(QStringLiteral("running")),
+            QStringLiteral("OK!"),
+            QStringLiteral("NG!"),
+            QStringLiteral("ERROR!")};
+}
 
 std::optional<PlcConfig> RunMonitor::read_plc_config() {
     std::optional<PlcConfig> config = read_plc_settings(app_->plc_setting_file());
     if (!config) {
         diag(QStringLiteral("no plc setting"));
-        popups_->show_popup(QStringLiteral("No PLC setting."), true);
+        popups_->show_error(QStringLiteral("No PLC setting."));
     }
     return config;
 }

@@ -179,7 +179,8 @@ private slots:
             << QString::fromUtf8("ärmel ö") << QStringList{"94"};
         QTest::newRow("search text lower-cased") << QString::fromUtf8("ÄRMEL") << QStringList{"94"};
         QTest::newRow("Japanese") << QString::fromUtf8("ブラケット") << QStringList{"7"};
-        QTest::newRow("a space, not trimmed") << " " << QStringList{"7", "88", "94"};
+        QTest::newRow("blanks around dropped") << " ab " << QStringList{"7aB1", "88"};
+        QTest::newRow("full width") << QString::fromUtf8("ＡＢ") << QStringList{"7aB1", "88"};
         QTest::newRow("nothing matches") << "zz" << QStringList{};
     }
     void search_keeps_what_matches() {

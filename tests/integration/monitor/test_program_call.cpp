@@ -134,7 +134,7 @@ private slots:
         QVERIFY(!f.diag.lines().join('\n').contains("Called prg"));
 
         f.plc.sim.set_faults({});
-        f.s().popups()->dismiss_popup();
+        f.s().popups()->acknowledge_popup();
         f.plc.sim.clear_log();
         look_up_with_plc_call(f);
         QTRY_VERIFY_WITH_TIMEOUT(f.diag.contains("Called prg: 12"), 6000);

@@ -147,9 +147,12 @@ private slots:
         QTest::newRow("no partial match") << "51"
                                           << ""
                                           << "keep";
-        QTest::newRow("no trimming") << " 512"
-                                     << ""
-                                     << "keep";
+        // As scanned with blanks around it, or typed in full width.
+        QTest::newRow("blanks around dropped") << " 512 "
+                                               << "(512)   Bracket\nP300t"
+                                               << "512";
+        QTest::newRow("full width") << QString::fromUtf8("５１２") << "(512)   Bracket\nP300t"
+                                    << "512";
     }
     void filter_products() {
         QFETCH(QString, search);

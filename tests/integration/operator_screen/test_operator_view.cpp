@@ -180,10 +180,19 @@ private slots:
         QCOMPARE(f.shown_file(), QString("512.png"));
         QTRY_COMPARE(v.item("setup_picture")->property("status").toInt(), 1); // Ready
         QVERIFY(!v.item("qr_picture")->property("source").toString().isEmpty());
-        // Enter asked for a program call, which fails without PLC settings.
+        // Enter asked for a program call, which fails without PLC settings: an error, which
+        // a click outside leaves open; its OK button closes it.
         QTRY_COMPARE(f.screen().popups()->popup_message(), f.app->get_lang("plc_error"));
+        QVERIFY(f.screen().popups()->popup_error());
+        QTRY_VERIFY(window->findChild<QObject*>("popup")->property("opened").toBool());
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::qWait(50);
+        QVERIFY(f.screen().popups()->popup_open());
+        QQuickItem* ok = v.item("popup_ok");
+        QTest::mouseClick(window, Qt::LeftButton, {}, on_window(ok).center().toPoint());
+        QTRY_VERIFY(!f.screen().popups()->popup_open());
 
-        // A click outside the popup closes it and empties the slot.
+        // A click outside an information message closes it and empties the slot.
         f.screen().popups()->show_popup("message");
         QTRY_VERIFY(f.screen().popups()->popup_open());
         QTRY_VERIFY(window->findChild<QObject*>("popup")->property("opened").toBool());
@@ -327,12 +336,14 @@ private slots:
         type(v.window, "512");
         QQuickItem* search = v.item("search_field");
         QQuickItem* entry = v.item("image_name");
-        QTest::mouseClick(v.window, Qt::LeftButton, {}, on_window(search).center().toPoint());
-        QTRY_VERIFY(search->hasActiveFocus());
-        if (by_click)
+        if (by_click) {
+            QTest::mouseClick(v.window, Qt::LeftButton, {}, on_window(search).center().toPoint());
+            QTRY_VERIFY(search->hasActiveFocus());
             QTest::mouseClick(v.window, Qt::LeftButton, {}, on_window(entry).center().toPoint());
-        else
-            QTest::keyClick(v.window, Qt::Key_Tab);
+        } else {
+            v.item("btn_load")->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(v.window, Qt::Key_Backtab);
+        }
         QTRY_VERIFY(entry->hasActiveFocus());
         QTRY_COMPARE(entry->property("selectedText").toString(), QString("512"));
     }
