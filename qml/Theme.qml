@@ -14,6 +14,8 @@ QtObject {
     readonly property color text: "#ffffff"
     readonly property color secondaryText: "#c4c4c4"
     readonly property color shade: "#99000000"
+    // The toolbars' colour, Material's Indigo (the window's primary colour).
+    readonly property color toolbar: "#3f51b5"
     // The frame of an outlined button.
     readonly property color outline: "#989898"
 

@@ -114,8 +114,8 @@ Popup {
                 anchors.centerIn: parent
                 visible: list.count === 0 && view.room.error === ""
                 text: view.text("history_empty")
-                font.pixelSize: Theme.messageFont
-                color: Material.hintTextColor
+                font.pixelSize: Theme.lineFont
+                color: Theme.secondaryText
             }
             delegate: HistoryRunRow {
                 width: ListView.view.width

@@ -258,7 +258,11 @@ Item {
                         Layout.fillWidth: true
                         Layout.preferredHeight: Theme.target
                         horizontalAlignment: TextInput.AlignHCenter
+                        verticalAlignment: TextInput.AlignVCenter
                         font.pixelSize: Theme.entryFont
+                        // Room for the large digits' line in the target's height.
+                        topPadding: 4
+                        bottomPadding: 4
                         text: root.screen.image_name
                         onTextEdited: root.screen.entry_edited(text)
                         // Whatever brings the focus here, the next key or scan replaces the text.
@@ -343,13 +347,17 @@ Item {
                 }
             }
 
-            // What the run state leaves, however long its text: it wraps.
-            ProgramsLine {
+            // What the run state leaves, however long its text: it wraps there (in an item of
+            // its own, so that its height follows the width it is given).
+            Item {
                 Layout.fillWidth: true
-                Layout.preferredWidth: 1
-                Layout.alignment: Qt.AlignVCenter
-                link: root.link
-                large: true
+                Layout.fillHeight: true
+                ProgramsLine {
+                    width: parent.width
+                    anchors.verticalCenter: parent.verticalCenter
+                    link: root.link
+                    large: true
+                }
             }
 
             ColumnLayout {

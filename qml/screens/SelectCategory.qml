@@ -20,8 +20,11 @@ Item {
     Connections {
         target: Tolvar
         function onCurrent_screen_changed() {
-            if (Tolvar.current_screen === root.screenName)
+            if (Tolvar.current_screen === root.screenName) {
                 lines.contentY = 0
+                // The keyboard leaves the hidden operator screen; Tab goes on from here.
+                root.forceActiveFocus()
+            }
         }
     }
 
@@ -90,6 +93,7 @@ Item {
                     id: lineButton
                     required property var model
                     required property int index
+                    objectName: "line_" + model.display
                     text: model.display
                     Layout.preferredWidth: 0.3 * grid.width
                     Layout.preferredHeight: 300

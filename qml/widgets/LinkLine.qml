@@ -22,9 +22,16 @@ RowLayout {
     Label {
         objectName: line.name
         Layout.fillWidth: true
+        // One line of the font's height, whatever the script, so that nothing moves.
+        Layout.preferredHeight: Math.ceil(lineMetrics.height)
+        verticalAlignment: Text.AlignVCenter
         text: line.link.text
         color: Theme.linkText
         font.pixelSize: Theme.lineFont
         Accessible.name: text
+        FontMetrics {
+            id: lineMetrics
+            font.pixelSize: Theme.lineFont
+        }
     }
 }

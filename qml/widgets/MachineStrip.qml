@@ -30,11 +30,16 @@ Rectangle {
                 monitor: strip.screen.run_monitor
                 link: strip.screen.run_monitor.link_status
             }
-            ProgramsLine {
-                objectName: strip.prefix + "_plc_program"
+            // Its height follows the width it is given.
+            Item {
                 Layout.fillWidth: true
-                Layout.preferredWidth: 1
-                link: strip.screen.run_monitor.link_status
+                Layout.preferredHeight: programs.height
+                ProgramsLine {
+                    id: programs
+                    objectName: strip.prefix + "_plc_program"
+                    width: parent.width
+                    link: strip.screen.run_monitor.link_status
+                }
             }
         }
         LinkLine {

@@ -12,6 +12,8 @@ ItemDelegate {
     required property ButtonGroup group
     checkable: false
     implicitHeight: Theme.target
+    // Tab reaches it, Space chooses it.
+    focusPolicy: Qt.StrongFocus
     font.pixelSize: 14
     leftPadding: itemCheck.x + itemCheck.width + 4
     Accessible.role: Accessible.RadioButton

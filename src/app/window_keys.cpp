@@ -42,7 +42,9 @@ QStringList station_modifiers(Qt::KeyboardModifiers modifiers) {
 }
 
 KeyFocus key_focus(const QQuickItem* focused) {
-    if (!focused)
+    // A field of a screen no longer shown may keep the focus: a key typed there would land
+    // in what the operator cannot see.
+    if (!focused || !focused->isVisible())
         return KeyFocus::none;
     if (focused->objectName() == QLatin1String("image_name"))
         return KeyFocus::entry;

@@ -284,6 +284,24 @@ private slots:
                  "the product info line is cut short");
     }
 
+    // A product name longer than the line allows is cut short within the first line; the
+    // machine line always shows on the second.
+    void the_machine_line_always_shows() {
+        OperatorView v;
+        v.open(QSize(1024, 640));
+        if (QTest::currentTestFailed())
+            return;
+        v.f.app->catalogue().replace(
+            {{"BL600", "512", QString(60, QChar(0x30D6))}}); // sixty katakana letters
+        v.f.screen().filter_products("512");
+        QTRY_COMPARE(v.text("machine_line"), QString("BL600t"));
+        QVERIFY(v.item("machine_line")->isVisible());
+        QVERIFY(!v.item("machine_line")->property("truncated").toBool());
+        QVERIFY(v.item("product_line")->property("truncated").toBool());
+        QCOMPARE(v.item("product_line")->property("lineCount").toInt(), 1);
+        QCOMPARE(accessible_name(v.item("product_name")), v.f.screen().product_name());
+    }
+
     void entry_ready_for_the_next_scan_after_a_lookup_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("key");
@@ -456,6 +474,87 @@ private slots:
                                 accessible_name(v.item("plc_program")),
                                 accessible_name(v.item("message_line"))};
         QCOMPARE(shown, texts);
+    }
+
+    // A scanner types into whatever has the focus: its digits reach the entry and its Enter
+    // looks the scan up with the PLC call (which fails here, without PLC settings, and says
+    // so), from every screen, dialog and view; what was in the way closes.
+    void a_scan_lands_wherever_the_focus_is_data() {
+        QTest::addColumn<QString>("place");
+        QTest::newRow("after Servo ON") << "servo";
+        QTest::newRow("line selection") << "select_category";
+        QTest::newRow("history view") << "history";
+        QTest::newRow("settings dialog") << "settings";
+        QTest::newRow("language menu") << "menu";
+        QTest::newRow("an error") << "error";
+    }
+    void a_scan_lands_wherever_the_focus_is() {
+        QFETCH(QString, place);
+        OperatorView v;
+        v.open(QSize(1024, 640), {"512.png", "1001.png"});
+        if (QTest::currentTestFailed())
+            return;
+        ImageLoaderScreen& s = v.f.screen();
+        s.set_image_name("512");
+        const auto click = [&](const char* name) {
+            QTest::mouseClick(v.window, Qt::LeftButton, {},
+                              on_window(v.item(name)).center().toPoint());
+        };
+        if (place == "servo") {
+            click("btn_prepare"); // fails without PLC settings: an error to close first
+            QTRY_VERIFY(s.popups()->popup_open());
+            QTest::keyClick(v.window, Qt::Key_Escape);
+            QTRY_VERIFY(!s.popups()->popup_open());
+        } else if (place == "select_category") {
+            click("btn_lines");
+        } else if (place == "history") {
+            click("btn_history");
+        } else if (place == "settings") {
+            click("btn_settings");
+        } else if (place == "menu") {
+            click("btn_language");
+        } else if (place == "error") {
+            s.popups()->show_error("Image '7' not found.");
+        }
+        QTest::qWait(300);
+        type(v.window, "1001");
+        QCOMPARE(s.image_name(), QString("1001"));
+        QTest::keyClick(v.window, Qt::Key_Return);
+        QTRY_COMPARE(v.f.shown_file(), QString("1001.png"));
+        QCOMPARE(s.image_name(), QString("1001"));
+        QCOMPARE(v.f.app->current_screen(), QString("image_loader"));
+        QTRY_COMPARE(s.popups()->popup_message(), v.f.app->get_lang("plc_error"));
+        QVERIFY(!s.run_history()->view_open());
+        QVERIFY(!s.settings_room()->menu_open());
+        QCOMPARE(s.settings_room()->dialog_open(), place == "settings");
+    }
+
+    // After a control has done its work the entry has the keyboard again, so that the next
+    // scan lands there without a click.
+    void the_entry_takes_the_keyboard_back_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("Run PLC by the keyboard") << "btn_load";
+        QTest::newRow("Servo ON by the keyboard") << "btn_prepare";
+        QTest::newRow("the settings dialog") << "btn_settings";
+        QTest::newRow("the language menu") << "btn_language";
+        QTest::newRow("the history view") << "btn_history";
+    }
+    void the_entry_takes_the_keyboard_back() {
+        QFETCH(QString, control);
+        OperatorView v;
+        v.open(QSize(1024, 640));
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem* entry = v.item("image_name");
+        v.item(control)->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(v.window, Qt::Key_Space); // pressed from the keyboard
+        QTest::qWait(300);
+        // Whatever it opened closes with Escape; a message it brought up too.
+        for (int i = 0; i < 3 && !entry->hasActiveFocus(); ++i) {
+            QTest::keyClick(v.window, Qt::Key_Escape);
+            QTest::qWait(200);
+        }
+        QTRY_VERIFY(entry->hasActiveFocus());
     }
 };
 

@@ -406,6 +406,14 @@ private slots:
         for (QQuickItem* item : v.menu_items()) {
             labels << item->property("text").toString();
             QCOMPARE(item->height(), 56.0);
+            // The language in use is ticked, and checked for assistive tools.
+            const bool in_use = labels.last() == "English";
+            QCOMPARE(item->findChild<QQuickItem*>("language_in_use") != nullptr &&
+                         item->findChild<QQuickItem*>("language_in_use")->isVisible(),
+                     in_use);
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(item);
+            QVERIFY(face && face->state().checkable);
+            QCOMPARE(bool(face->state().checked), in_use);
         }
         QCOMPARE(labels, language_names());
         QTest::mouseClick(v.window, Qt::LeftButton, {}, QPoint(300, 400)); // outside it

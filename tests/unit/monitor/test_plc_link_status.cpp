@@ -95,7 +95,7 @@ private slots:
         QTest::newRow("a missing setting")
             << QList<Step>{address("127.0.0.1:5000"),
                            poll(failed("09:15:00", "no device named for 'p3'", ""))}
-            << "PLC " + a + " offline since 09:15:00: plc.ini names no p3"
+            << "PLC " + a + " offline since 09:15:00: no p3 in plc.ini"
             << "PLC program unknown" << false;
         QTest::newRow("incomplete status")
             << QList<Step>{address("127.0.0.1:5000"), poll(failed("09:15:00", "", ""))}
@@ -180,8 +180,7 @@ private slots:
                                        "PLC setting \"port\" is not a port number: \"50x\"", "")),
                            language("Tiếng Việt")}
             << QString::fromUtf8(
-                   "PLC 127.0.0.1:5000 mất kết nối từ 14:02:11: cổng \"50x\" trong plc.ini "
-                   "không phải số cổng")
+                   "PLC 127.0.0.1:5000 mất kết nối từ 14:02:11: cổng \"50x\" sai trong plc.ini")
             << QString::fromUtf8("Chưa rõ chương trình PLC") << false;
         QTest::newRow("vietnamese")
             << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)), screen("513"),
