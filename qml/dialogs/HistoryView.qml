@@ -25,6 +25,8 @@ Popup {
     // Nothing of the operator screen shows through: the view is read from a distance.
     background: Rectangle { color: view.Material.backgroundColor }
     Component.onCompleted: open()
+    Accessible.role: Accessible.Dialog
+    Accessible.name: text("history")
 
     function text(key) { return StationTexts.text(key, view.lang) }
 

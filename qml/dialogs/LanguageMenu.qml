@@ -26,6 +26,10 @@ Menu {
             implicitHeight: Theme.target
             font.pixelSize: Theme.buttonFont
             leftPadding: Theme.target
+            // Ticked while in use; a press chooses it, never unticks it.
+            checkable: true
+            checked: inUse
+            onToggled: checked = Qt.binding(() => item.inUse)
             indicator: Text {
                 objectName: "language_in_use"
                 x: (Theme.target - width) / 2

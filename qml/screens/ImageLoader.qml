@@ -198,19 +198,24 @@ Item {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: root.screen.product_name !== "" ? root.screen.product_name
                                                                      : StationTexts.text("product", Tolvar.lang)
-                    Repeater {
-                        model: 2
-                        Label {
-                            required property int index
-                            objectName: index === 0 ? "product_line" : "machine_line"
-                            Layout.fillWidth: true
-                            // Two lines, whether shown or not, so that nothing moves on a lookup.
-                            Layout.preferredHeight: Math.ceil(productMetrics.height)
-                            text: productName.lines.length > index ? productName.lines[index] : ""
-                            font.pixelSize: Theme.productFont
-                            elide: Text.ElideRight
-                            Accessible.ignored: true
-                        }
+                    // Two lines, whether shown or not, so that nothing moves on a lookup.
+                    Label {
+                        objectName: "product_line"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: Math.ceil(productMetrics.height)
+                        text: productName.lines[0]
+                        font.pixelSize: Theme.productFont
+                        elide: Text.ElideRight
+                        Accessible.ignored: true
+                    }
+                    Label {
+                        objectName: "machine_line"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: Math.ceil(productMetrics.height)
+                        text: productName.lines.length > 1 ? productName.lines[1] : ""
+                        font.pixelSize: Theme.productFont
+                        elide: Text.ElideRight
+                        Accessible.ignored: true
                     }
                     FontMetrics {
                         id: productMetrics
@@ -226,6 +231,8 @@ Item {
                     Layout.minimumHeight: Theme.qrMinimum
                     Image {
                         objectName: "qr_picture"
+                        // Told to assistive tools only with a code to show.
+                        visible: root.screen.qr_source !== ""
                         anchors.centerIn: parent
                         // Never larger than its own pixels, so that every module stays sharp.
                         width: Math.min(qrCode.width, qrCode.height, sourceSize.width)
@@ -333,17 +340,10 @@ Item {
                     link: root.link
                 }
                 // The room of the longest text the run state shows in this language.
-                Column {
+                LongestText {
                     id: runTexts
-                    visible: false
-                    Repeater {
-                        model: root.screen.run_monitor.btn_run_texts
-                        Text {
-                            required property string modelData
-                            font: runState.font
-                            text: modelData
-                        }
-                    }
+                    texts: root.screen.run_monitor.btn_run_texts
+                    font: runState.font
                 }
             }
 

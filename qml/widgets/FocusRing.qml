@@ -8,7 +8,8 @@ Rectangle {
     id: ring
     // Shown whenever the parent has the focus, not only when it came from the keyboard.
     property bool whenFocused: false
-    readonly property Item control: parent
+    // A control (with visualFocus) or a text field.
+    readonly property var control: parent
     visible: control !== null && control.activeFocus
              && (whenFocused || control.visualFocus === undefined || control.visualFocus)
     anchors.fill: parent

@@ -18,7 +18,8 @@ ToolButton {
     Accessible.name: accessible_name
     ToolTip.visible: hovered && accessible_name !== ""
     ToolTip.text: accessible_name
-    // Assistive tools hear of a change of the enabled state only when it is told them.
+    // Told to assistive tools with its enabled state (accessible_controls.h).
+    readonly property bool stationControl: true
     onEnabledChanged: AccessibleState.enabled_changed(button)
     FocusRing {}
 }

@@ -26,16 +26,17 @@ Label {
         visible: programs.differ
         color: Theme.programsDiffer
         radius: 6
-        Text {
-            id: warningSign
-            x: Theme.linkPadding
-            anchors.verticalCenter: parent.verticalCenter
-            font.family: "Material Design Icons"
-            font.pixelSize: programs.font.pixelSize + 4
-            color: Theme.programsDifferText
-            text: Icons.glyph("alert")
-            Accessible.ignored: true
-        }
+    }
+    Text {
+        id: warningSign
+        visible: programs.differ
+        x: Theme.linkPadding
+        anchors.verticalCenter: parent.verticalCenter
+        font.family: "Material Design Icons"
+        font.pixelSize: programs.font.pixelSize + 4
+        color: Theme.programsDifferText
+        text: Icons.glyph("alert")
+        Accessible.ignored: true
     }
     Accessible.name: text
 }

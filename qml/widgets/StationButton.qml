@@ -13,6 +13,8 @@ Button {
     font.capitalization: Font.MixedCase
     focusPolicy: Qt.TabFocus
     Accessible.name: text
+    // Told to assistive tools with its enabled state (accessible_controls.h).
+    readonly property bool stationControl: true
     onEnabledChanged: AccessibleState.enabled_changed(button)
     FocusRing {}
 }

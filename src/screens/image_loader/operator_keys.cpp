@@ -67,7 +67,7 @@ KeyRoute route_character(const KeyScene& s, QChar c) {
 }
 
 QString EntryTyping::route(const QString& entry_text, QChar digit) {
-    const QString folded = fold_width(QString(digit));
+    QString folded = fold_width(QString(digit));
     typed_ = true;
     if (!routing_) {
         routing_ = true;

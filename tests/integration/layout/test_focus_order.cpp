@@ -83,7 +83,7 @@ private slots:
         QQuickItem* first = v.item(order.first());
         QVERIFY2(first, qPrintable(order.first()));
         first->forceActiveFocus(Qt::TabFocusReason);
-        v.settle(50);
+        StationView::settle(50);
 
         const QColor ring(0xff, 0xd7, 0x40);
         QStringList reached;
@@ -94,7 +94,7 @@ private slots:
                 QVERIFY2(ring_shown(control, ring),
                          qPrintable(control->objectName() + " shows no focus ring"));
             QTest::keyClick(v.window, Qt::Key_Tab);
-            v.settle(30);
+            StationView::settle(30);
         }
         QCOMPARE(reached, order + QStringList{order.first()});
     }

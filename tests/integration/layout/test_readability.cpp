@@ -53,7 +53,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         v.screen().message_line()->keep("Image '7' not found.");
-        v.settle(100);
+        StationView::settle(100);
         QQuickItem* run = v.item("btn_run");
         QVERIFY2(cap_height(run) >= run_caps,
                  qPrintable(QString("run state caps %1 px").arg(cap_height(run))));
@@ -119,7 +119,7 @@ private slots:
         QList<int> passed(20, 0);
         passed[0] = passed[1] = 1;
         v.screen().run_monitor()->generate_checkpoint(20, passed, true);
-        v.settle(100);
+        StationView::settle(100);
         const auto check_mark = [&](int n) {
             return find_item(v.item(QString("checkpoint_%1").arg(n)), "checkpoint_check")
                 ->isVisible();

@@ -86,7 +86,7 @@ class TestScreensFit : public QObject {
         v.show_product(program_named_in(language));
         s.run_monitor()->ready_state();
         s.message_line()->keep(longest_message(language));
-        v.settle();
+        StationView::settle();
         QVERIFY(link->programs_differ());
         fit.check(v.screen_item("image_loader"), "operator screen");
 
@@ -119,7 +119,7 @@ class TestScreensFit : public QObject {
         QTRY_VERIFY(!v.opened("checkpoint_dialog"));
 
         link->take_poll(failed_with_longest_cause());
-        v.settle();
+        StationView::settle();
         QVERIFY(link->stale());
         fit.check(v.screen_item("image_loader"), "operator screen, PLC offline");
         v.go_to("products");

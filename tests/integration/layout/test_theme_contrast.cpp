@@ -33,7 +33,6 @@ class TestThemeContrast : public QObject {
     Q_OBJECT
 
     QQmlEngine engine_;
-    QObject* colours_ = nullptr;
 
     // A colour the theme (or the style) gives: "Theme.text", "Theme.runFill('green')".
     QColor colour(const QString& expression) {
