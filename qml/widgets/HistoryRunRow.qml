@@ -8,13 +8,12 @@ import Tolvar
 // the result in its colour.
 RowLayout {
     id: row
-    // {"time", "program", "name", "line", "duration", "result"}
+    // {"time", "program", "name", "line", "duration_text", "result", "result_text"}
     required property var modelData
-    readonly property string duration: row.modelData.duration.toFixed(1) + " s"
     spacing: Theme.margin
     Accessible.role: Accessible.ListItem
     Accessible.name: row.modelData.time + " " + row.modelData.program + " " + row.modelData.name
-                     + " " + row.modelData.result + " " + row.duration
+                     + " " + row.modelData.result_text + " " + row.modelData.duration_text
 
     component Cell: Label {
         font.pixelSize: Theme.productFont
@@ -24,13 +23,16 @@ RowLayout {
     Cell { text: row.modelData.program; Layout.preferredWidth: 80 }
     Cell { text: row.modelData.name; font.family: "noto"; Layout.fillWidth: true }
     Cell { text: row.modelData.line; Layout.preferredWidth: 120 }
-    Cell { text: row.duration; Layout.preferredWidth: 90; horizontalAlignment: Text.AlignRight }
     Cell {
-        text: row.modelData.result === "interrupted"
-              ? StationTexts.text("history_interrupted", Tolvar.lang) : row.modelData.result
+        text: row.modelData.duration_text
+        Layout.preferredWidth: 90
+        horizontalAlignment: Text.AlignRight
+    }
+    Cell {
+        text: row.modelData.result_text
         color: row.modelData.result === "OK" ? Theme.linkOnline
              : row.modelData.result === "NG" ? Theme.error : Theme.secondaryText
         font.bold: true
-        Layout.preferredWidth: 110
+        Layout.preferredWidth: 160
     }
 }

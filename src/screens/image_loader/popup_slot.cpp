@@ -4,12 +4,13 @@
 
 namespace tolvar {
 
-void PopupSlot::open(const QString& message, bool show_btn, bool error) {
+void PopupSlot::open(const QString& message, bool show_btn, bool error, bool notice) {
     if (popup_open_)
         return; // one popup at a time: a later message is dropped
     popup_message_ = message;
     popup_show_btn_ = show_btn;
     popup_error_ = error;
+    notice_ = notice;
     popup_open_ = true;
     emit popup_changed();
     emit popup_opened(message);
@@ -18,20 +19,32 @@ void PopupSlot::open(const QString& message, bool show_btn, bool error) {
 void PopupSlot::close() {
     popup_open_ = false;
     popup_error_ = false;
+    notice_ = false;
     emit popup_changed();
 }
 
 void PopupSlot::show_popup(const QString& message, bool show_btn) {
-    defer(this, [this, message, show_btn] { open(message, show_btn, false); });
+    defer(this, [this, message, show_btn] { open(message, show_btn, false, false); });
 }
 
 void PopupSlot::show_error(const QString& message) {
-    defer(this, [this, message] { open(message, true, true); });
+    defer(this, [this, message] { open(message, true, true, false); });
+}
+
+void PopupSlot::show_notice(const QString& message) {
+    defer(this, [this, message] { open(message, true, false, true); });
 }
 
 void PopupSlot::dismiss_popup() {
     defer(this, [this] {
         if (!popup_error_)
+            popup_closed_by_view();
+    });
+}
+
+void PopupSlot::dismiss_state_popup() {
+    defer(this, [this] {
+        if (!notice_ && !popup_error_)
             popup_closed_by_view();
     });
 }
@@ -49,6 +62,7 @@ void PopupSlot::hold_popup(const QString& message) {
             return;
         popup_held_ = true;
         popup_error_ = false;
+        notice_ = false;
         popup_message_ = message;
         popup_show_btn_ = false;
         popup_open_ = true;

@@ -35,6 +35,12 @@ public:
     // Any thread; deferred. The operator closes the message (its "OK" button, Enter, Escape,
     // a scan): any but a held one.
     Q_INVOKABLE void acknowledge_popup();
+    // Any thread; deferred. A message with its OK button that the machine's state changes
+    // leave open (dismiss_state_popup): the operator closes it, or a command's message that
+    // must take the slot. Dropped, like any message, while a popup is open.
+    void show_notice(const QString& message);
+    // Any thread; deferred. As dismiss_popup, but a notice stays.
+    void dismiss_state_popup();
     Q_INVOKABLE void dismiss_dialog();
     // Any thread; deferred. A message that stays until it is released: neither the monitor,
     // nor the operator, nor a click outside it closes it, and it takes the slot from an
@@ -53,7 +59,8 @@ public:
     QString popup_message() const { return popup_message_; }
     bool popup_show_btn() const { return popup_show_btn_; }
     bool popup_held() const { return popup_held_; }
-    bool popup_error() const { return popup_error_; }
+    // A notice of a file the station could not use looks like the error it is.
+    bool popup_error() const { return popup_error_ || notice_; }
     bool dialog_open() const { return dialog_open_; }
 
 signals:
@@ -64,7 +71,7 @@ signals:
     void dialog_changed();
 
 private:
-    void open(const QString& message, bool show_btn, bool error);
+    void open(const QString& message, bool show_btn, bool error, bool notice);
     void close();
 
     bool popup_open_ = false;
@@ -72,6 +79,7 @@ private:
     bool popup_show_btn_ = true;
     bool popup_held_ = false;
     bool popup_error_ = false;
+    bool notice_ = false;
     bool dialog_open_ = false;
 };
 
