@@ -3,6 +3,7 @@
 #include "app/tolvar.h"
 #include "app/window_keys.h"
 #include "shell/layout_warnings.h"
+#include "widgets/accessible_controls.h"
 #include "widgets/qr_image_provider.h"
 #include "widgets/setup_picture.h"
 
@@ -48,6 +49,7 @@ QQuickWindow* build(QQmlApplicationEngine& engine, Tolvar& app, const QUrl& layo
     window->setIcon(QIcon(app.icon()));
     window->setMinimumSize(QSize(1024, 640));
     window->installEventFilter(new WindowKeys(&app, window));
+    install_accessible_controls();
     return window;
 }
 

@@ -5,6 +5,8 @@
 
 namespace tolvar {
 
+// One text a line, as translators read the table: clang-format would pack short rows.
+// clang-format off
 inline constexpr std::array text_rows = {
     // The language table: the screen texts that follow the language (the settings dialog,
     // the browsing screens, the run button, the popups), in the composed (NFC) form.
@@ -387,6 +389,51 @@ inline constexpr std::array text_rows = {
         u8"The run of %1 was interrupted by the link loss at %2, result unknown.",
         u8"%1 の運転は %2 の通信切断で中断されました。結果は不明です。",
         u8"Lần chạy %1 bị gián đoạn do mất kết nối lúc %2, không rõ kết quả."),
+    // The causes of a poll that read nothing, in the link line: %1 a plc.ini key, or the
+    // port as written.
+    row("plc_connect_error",
+        u8"connection error",
+        u8"接続エラー",
+        u8"lỗi kết nối"),
+    row("plc_missing_setting",
+        u8"no %1 in plc.ini",
+        u8"plc.ini に %1 なし",
+        u8"plc.ini thiếu %1"),
+    row("plc_bad_port",
+        u8"bad port \"%1\" in plc.ini",
+        u8"plc.ini のポート「%1」が不正",
+        u8"cổng \"%1\" sai trong plc.ini"),
+    // The title bar's controls and the settings dialog's Browse buttons, by what they do.
+    row("settings",
+        u8"Settings",
+        u8"設定",
+        u8"Cài đặt"),
+    row("language",
+        u8"Language",
+        u8"言語",
+        u8"Ngôn ngữ"),
+    row("browse_images",
+        u8"Browse for the image folder",
+        u8"画像フォルダーを選ぶ",
+        u8"Chọn thư mục hình ảnh"),
+    row("browse_workbook",
+        u8"Browse for the product workbook",
+        u8"製品リストのファイルを選ぶ",
+        u8"Chọn tệp danh sách mã hàng"),
+    // A message that tells of something that did not happen, for assistive tools.
+    row("error",
+        u8"Error",
+        u8"エラー",
+        u8"Lỗi"),
+    // The strip that shows the machine on the browsing screens and over the run history.
+    row("machine_status",
+        u8"Machine status",
+        u8"機械の状態",
+        u8"Trạng thái máy"),
+    row("run_state",
+        u8"Run state",
+        u8"運転状態",
+        u8"Trạng thái chạy"),
     // The run history on the message line and in its view: %1 the program, %2 the verdict
     // or the clock time, %3 the clock time; for the database, %1 "<file>: <reason>" and %2
     // the runs that wait.
@@ -436,5 +483,6 @@ inline constexpr std::array text_rows = {
         u8"Tolvar オペレーターステーション、Brenvik 製",
         u8"Trạm vận hành Tolvar, do Brenvik phát triển"),
 };
+// clang-format on
 
 } // namespace tolvar

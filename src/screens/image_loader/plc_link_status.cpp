@@ -11,6 +11,22 @@ namespace {
 
 const QString clock_format = QStringLiteral("HH:mm:ss");
 
+// The poll's own failures in the operator's language: the link, a setting of plc.ini.
+QString setting_failure_text(const QString& error, const QString& language) {
+    if (error == QLatin1String(plc_connect_error))
+        return station_text(QStringLiteral("plc_connect_error"), language);
+    static const QRegularExpression missing(
+        QStringLiteral(R"re(^(?:missing PLC setting "([^"]*)"|no device named for '([^']*)')$)re"));
+    if (const auto m = missing.match(error); m.hasMatch())
+        return station_text(QStringLiteral("plc_missing_setting"), language)
+            .arg(m.captured(1) + m.captured(2));
+    static const QRegularExpression port(
+        QStringLiteral(R"re(^PLC setting "port" is not a port number: "(.*)"$)re"));
+    if (const auto m = port.match(error); m.hasMatch())
+        return station_text(QStringLiteral("plc_bad_port"), language).arg(m.captured(1));
+    return error;
+}
+
 } // namespace
 
 QString link_failure_text(const PollResult& poll, const QString& language) {
@@ -25,7 +41,7 @@ QString link_failure_text(const PollResult& poll, const QString& language) {
         return station_text(QStringLiteral("plc_never_answered"), language);
     if (poll.cause.contains(QLatin1String("timed out")))
         return station_text(QStringLiteral("plc_timed_out"), language);
-    return poll.error;
+    return setting_failure_text(poll.error, language);
 }
 
 PlcLinkStatus::PlcLinkStatus(QObject* parent)

@@ -24,7 +24,18 @@ RunMonitor::RunMonitor(Tolvar* app, PopupSlot* popups, Interlock& interlock, Hoo
     , popups_(popups)
     , interlock_(interlock)
     , hooks_(std::move(hooks))
-    , link_status_(new PlcLinkStatus(this)) {}
+    , link_status_(new PlcLinkStatus(this)) {
+    connect(app_, &Tolvar::lang_changed, this, &RunMonitor::btn_run_texts_changed);
+}
+
+QStringList RunMonitor::btn_run_texts() const {
+    return {QStringLiteral("Waiting..."),
+            app_->get_lang(QStringLiteral("plc_ready")),
+            app_->get_lang(QStringLiteral("running")),
+            QStringLiteral("OK!"),
+            QStringLiteral("NG!"),
+            QStringLiteral("ERROR!")};
+}
 
 std::optional<PlcConfig> RunMonitor::read_plc_config() {
     const PlcSettingsRead read = read_plc_settings_file(app_->plc_setting_file());
@@ -39,7 +50,7 @@ std::optional<PlcConfig> RunMonitor::read_plc_config() {
     }
     if (!read.config) {
         diag(QStringLiteral("no plc setting"));
-        popups_->show_popup(QStringLiteral("No PLC setting."), true);
+        popups_->show_error(QStringLiteral("No PLC setting."));
         return std::nullopt;
     }
     if (const QString why = write_refusal(*read.config); !why.isEmpty() && hooks_.plc_ini_refused)

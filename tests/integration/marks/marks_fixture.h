@@ -98,7 +98,7 @@ struct MarksFixture : ScreenFixture {
         if (!screen().popups()->popup_open())
             return {};
         QString message = screen().popups()->popup_message();
-        screen().popups()->dismiss_popup();
+        screen().popups()->acknowledge_popup();
         rest();
         return message;
     }

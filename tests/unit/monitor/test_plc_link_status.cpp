@@ -79,7 +79,7 @@ private slots:
         QTest::newRow("offline: connect error")
             << QList<Step>{address("127.0.0.1:5000"), poll(read("14:02:10", 2, 512)),
                            poll(failed("14:02:11", "connect error", refused))}
-            << "PLC " + a + " offline since 14:02:11: connect error"
+            << "PLC " + a + " offline since 14:02:11: connection error"
             << "PLC program unknown" << false;
         QTest::newRow("offline since the first failure, with the latest")
             << QList<Step>{address("127.0.0.1:5000"),
@@ -112,7 +112,7 @@ private slots:
         QTest::newRow("a missing setting")
             << QList<Step>{address("127.0.0.1:5000"),
                            poll(failed("09:15:00", "no device named for 'p3'", ""))}
-            << "PLC " + a + " offline since 09:15:00: no device named for 'p3'"
+            << "PLC " + a + " offline since 09:15:00: no p3 in plc.ini"
             << "PLC program unknown" << false;
         QTest::newRow("incomplete status")
             << QList<Step>{address("127.0.0.1:5000"), poll(failed("09:15:00", "", ""))}
@@ -129,7 +129,7 @@ private slots:
                            poll(failed("14:02:11", "connect error", refused)),
                            poll(read("14:05:00", 3, 512)),
                            poll(failed("14:06:30", "connect error", refused))}
-            << "PLC " + a + " offline since 14:06:30: connect error"
+            << "PLC " + a + " offline since 14:06:30: connection error"
             << "PLC program unknown" << false;
         QTest::newRow("an answer 2.4 s old: online")
             << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)),
@@ -177,7 +177,7 @@ private slots:
         QTest::newRow("offline: nothing to compare")
             << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)), screen("513"),
                            poll(failed("14:00:01", "connect error", refused))}
-            << "PLC " + a + " offline since 14:00:01: connect error"
+            << "PLC " + a + " offline since 14:00:01: connection error"
             << "PLC program unknown" << false;
         QTest::newRow("japanese")
             << QList<Step>{address("127.0.0.1:5000"),
@@ -185,6 +185,20 @@ private slots:
                            language("日本語")}
             << QString::fromUtf8("PLC 127.0.0.1:5000 14:02:11から切断: タイムアウト")
             << QString::fromUtf8("PLCのプログラム不明") << false;
+        // The poll's own causes in the operator's language.
+        QTest::newRow("japanese: connection error")
+            << QList<Step>{address("127.0.0.1:5000"),
+                           poll(failed("14:02:11", "connect error", refused)), language("日本語")}
+            << QString::fromUtf8("PLC 127.0.0.1:5000 14:02:11から切断: 接続エラー")
+            << QString::fromUtf8("PLCのプログラム不明") << false;
+        QTest::newRow("vietnamese: a bad port")
+            << QList<Step>{address("127.0.0.1:5000"),
+                           poll(failed("14:02:11",
+                                       "PLC setting \"port\" is not a port number: \"50x\"", "")),
+                           language("Tiếng Việt")}
+            << QString::fromUtf8(
+                   "PLC 127.0.0.1:5000 mất kết nối từ 14:02:11: cổng \"50x\" sai trong plc.ini")
+            << QString::fromUtf8("Chưa rõ chương trình PLC") << false;
         QTest::newRow("vietnamese")
             << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)), screen("513"),
                            language("Tiếng Việt")}
