@@ -46,9 +46,7 @@ MarkTools::MarkTools(Tolvar* app, PopupSlot* popups, MarksStore* marks, Hooks ho
     connect(marks_, &MarksStore::changed, this, &MarkTools::dialog_text_changed);
     // Asked after the operator screen's own handler, which leaves Enter alone while a
     // dialog is open.
-    app_->register_key_handler(this, [this](int key, const QString&, const QStringList& mods) {
-        return on_key_down(key, mods);
-    });
+    app_->register_key_handler(this, [this](const KeyPress& press) { return on_key_down(press); });
     init_drawing_tool();
 }
 
@@ -57,8 +55,8 @@ QString MarkTools::text(const char* key) const {
 }
 
 // Enter takes the dialog's action with the number typed, as its button does.
-bool MarkTools::on_key_down(int key, const QStringList& modifiers) {
-    if (key != key_enter || modifiers.contains(QStringLiteral("ctrl")) || !dialog_shown())
+bool MarkTools::on_key_down(const KeyPress& press) {
+    if (press.key != key_enter || press.ctrl() || !dialog_shown())
         return false;
     confirm_dialog(dialog_text_);
     return true;

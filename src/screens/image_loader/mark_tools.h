@@ -6,6 +6,7 @@
 // dialogs end by their buttons, Enter (their action) or Escape (their CANCEL), never by a
 // press beside them. Every save and removal is confirmed on the message line. UI thread
 // only.
+#include "app/key_dispatch.h"
 #include "widgets/marks_file.h"
 #include "widgets/marks_store.h"
 #include "widgets/zoomable_image.h"
@@ -118,7 +119,7 @@ private:
     ZoomableImage::ButtonSwitch add_button();
     ZoomableImage* current_image() const;
     bool valid_number_text(const QString& text);
-    bool on_key_down(int key, const QStringList& modifiers);
+    bool on_key_down(const KeyPress& press);
     QString text(const char* key) const;
 
     Tolvar* app_;
