@@ -374,8 +374,9 @@ private slots:
         QTRY_COMPARE(f.image()->drawing_canvas()->marks().size(), 1);
     }
 
-    // The save dialog is open and Up shows the next program: its SAVE has no point to save
-    // and says so, in a popup and on the message line.
+    // Up leaves the picture alone while the save dialog is open; when the picture changes
+    // under the dialog all the same (a lookup made from elsewhere), its SAVE has no point to
+    // save and says so, in a popup and on the message line.
     void save_after_up() {
         MarksFixture f;
         for (const char* name : {"123.png", "124.png"})
@@ -383,7 +384,9 @@ private slots:
         f.start_with(no_file);
         f.show("123");
         f.place(10, 20);
-        QVERIFY(f.app->dispatch_key(273, "", {}));
+        QVERIFY(!f.app->dispatch_key(273, "", {}));
+        QCOMPARE(f.image()->product_id(), QString("123"));
+        f.show("124");
         QTRY_COMPARE(f.image()->product_id(), QString("124"));
         f.rest();
         QVERIFY(f.tools().dialog_shown());
