@@ -37,6 +37,8 @@ RowLayout {
             }
         }
         Accessible.name: text
+        // The last round trip itself: it changes at nearly every poll, so it is not drawn.
+        Accessible.description: view.link.detail
     }
     Label {
         objectName: "plc_program"

@@ -40,7 +40,7 @@ CHECKPOINT = re.compile(r"(Checkpoint \d+) (passed|not passed)$")
 # Names that carry what changes from poll to poll (the round-trip time, the programs) or
 # the latest message: they are required by what they start with.
 CHANGING = [
-    (re.compile(r"PLC \S+ (online, \d+ ms|offline since .*|waiting for the first poll)$"),
+    (re.compile(r"PLC \S+ (online, under \d+ ms|offline since .*|waiting for the first poll)$"),
      "PLC link"),
     (re.compile(r"PLC program "), "PLC program"),
     (re.compile(r"Last message(: .*)?$"), "Last message"),

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Idle frames: the station, started as users start it, polls a simulated PLC once a second
+# while nothing on the line changes but the PLC's answer time, which the simulator varies
+# between 1 and 45 ms, switched every half second through its control file. Over 30 s no
+# frame may be drawn: the title bar's link line shows the round trip's band, which such
+# jitter leaves as it is, and nothing else the operator sees changes. The test then slows
+# the PLC to 300 ms to see that the link line still follows a change that matters.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../lib/station.sh"
+
+# The answer delays, in ms, in turn: every ten in a row hold one of 20 ms or more, so the
+# band, once it has risen to "under 50 ms", never has ten faster polls to come down on.
+delays=(3 27 9 1 41 14 6 33 18 2 45 11 24 7 38 4 16 29 12 5)
+
+# Writes the delay of step N into the simulator's control file and has it read.
+vary_delay() {
+  echo "--delay-ms ${delays[$(($1 % ${#delays[@]}))]}" >"$tmp/control"
+  kill -HUP "$sim_pid"
+}
+
+frames_in() { grep -c '^frame' "$1" || true; }
+
+inside() {
+  tmp=$1
+  local layout=$tmp/layout probe=$tmp/probe step=0
+  local pid="" window=""
+  kill_station_on_exit
+  : >"$probe"
+  export TOLVAR_UI_PROBE=$probe TOLVAR_UI_PROBE_TICK=0
+  start_station station
+  wait_running station
+  wait_status_applied station
+  # The start-up's last frames, the catalogue's reads and the band's rise to its top.
+  local settle_end=$((SECONDS + 8))
+  while [ "$SECONDS" -lt "$settle_end" ]; do vary_delay $((step++)); sleep 0.5; done
+  local before after
+  before=$(frames_in "$probe")
+  local idle_end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$idle_end" ]; do vary_delay $((step++)); sleep 0.5; done
+  after=$(frames_in "$probe")
+  echo "frames drawn over 30 s of idling: $((after - before))"
+  [ "$((after - before))" = 0 ] || fail "the idle station drew $((after - before)) frames in 30 s"
+  grep -q "faults: --delay-ms 45" "$layout/plcsim.log" \
+    || fail "the simulator never took the delays: $(tail -n 5 "$layout/plcsim.log")"
+
+  # A PLC that becomes slow is shown: the band rises and the window is drawn again.
+  echo "--delay-ms 300" >"$tmp/control"
+  kill -HUP "$sim_pid"
+  slow_drawn() { [ "$(frames_in "$probe")" -gt "$after" ]; }
+  wait_for 10 slow_drawn || fail "a PLC answering 300 ms late drew no frame"
+  echo "a PLC answering 300 ms late is drawn"
+
+  close_station station
+  trap - EXIT
+  check_no_crash_report
+  echo "PASS"
+}
+
+run_inside_if_asked "$@"
+
+make_station_tmp e2e-idle-frames
+: >"$tmp/control"
+start_station_simulator --control "$tmp/control"
+export sim_pid=$sim
+if ! run_inside_under_xvfb; then
+  echo "station output:" >&2
+  cat "$tmp/station.out" "$tmp/station.err" >&2 2>/dev/null || true
+  exit 1
+fi
