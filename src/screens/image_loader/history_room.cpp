@@ -1,11 +1,11 @@
 #include "screens/image_loader/history_room.h"
 
+#include "app/tolvar.h"
 #include "history/history_store.h"
 #include "history/history_writer.h"
 #include "shell/diagnostics.h"
 #include "shell/file_locations.h"
 #include "shell/texts.h"
-#include "app/tolvar.h"
 
 #include <QFileInfo>
 #include <QVariantMap>
@@ -39,7 +39,10 @@ void HistoryRoom::record(std::optional<RunRecord> run) {
     if (!run)
         return;
     const auto& products = app_->products();
-    writer_->record(std::move(*run), products ? *products : ProductList());
+    // The catalogue's records of the run's program: what the writer looks the run up in.
+    ProductList catalogue =
+        products ? products->with_program(QString::number(run->program)) : ProductList();
+    writer_->record(std::move(*run), std::move(catalogue));
 }
 
 void HistoryRoom::flush() {
