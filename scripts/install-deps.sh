@@ -3,7 +3,8 @@
 # missing is installed; nothing is asked.
 #   install-deps.sh build     building the station, its tests and benchmarks, and running it
 #   install-deps.sh test      the above, and what the tests, fuzzing and the linters run
-#   install-deps.sh windows   the above, and MinGW-w64 and Wine for the `windows` label
+#                             (MinGW-w64 among them: the Windows sources' syntax check)
+#   install-deps.sh windows   the above, and Wine for the `windows` label
 # (no argument: test)
 set -euo pipefail
 
@@ -26,8 +27,9 @@ TEST=(
   clang libfuzzer-14-dev libclang-rt-14-dev
   xvfb xauth xdotool zbar-tools imagemagick x11-utils procps desktop-file-utils
   dbus-daemon dbus-bin at-spi2-core gir1.2-atspi-2.0 python3-gi python3-segno
+  g++-mingw-w64-x86-64
 )
-WINDOWS=(g++-mingw-w64-x86-64 wine64)
+WINDOWS=(wine64)
 
 case "${1:-test}" in
   build) PACKAGES=("${BUILD[@]}") ;;

@@ -8,6 +8,7 @@
 #include "catalogue/product_record.h"
 #include "shell/task_runner.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -120,15 +121,28 @@ public:
 
     TaskRunner& tasks() { return tasks_; }
 
+    // A file the station could not use since it started: config.ini, or the workbook by its
+    // name, with the reason in plain words (the line, what to do). The operator screen
+    // tells each one; those before it was made are kept here for it.
+    struct FileRefusal {
+        QString file;
+        QString why;
+    };
+    const QList<FileRefusal>& file_refusals() const { return file_refusals_; }
+
 signals:
     void lang_changed();
     void settings_changed();
     void products_changed();
     void current_screen_changed();
     void screens_ready_changed();
+    // The file's name and why; unnamed, as moc's definition, compiled in this class's
+    // source, names them otherwise.
+    void file_refused(const QString&, const QString&);
 
 private:
     void apply_setting(const QString& key, const QString& value);
+    void refuse_file(const QString& file, const QString& why);
 
     QString f_;
     QString icon_;
@@ -148,6 +162,7 @@ private:
     SelectCategoryScreen* select_category_ = nullptr;
     ProductScreen* products_screen_ = nullptr;
     KeyDispatch* keys_;
+    QList<FileRefusal> file_refusals_;
     TaskRunner tasks_;
 };
 

@@ -241,6 +241,30 @@ inline constexpr std::array text_rows = {
         u8"incomplete status",
         u8"ステータスが不完全",
         u8"trạng thái không đầy đủ"),
+    // A PLC that took the connection and never answered: the likely causes.
+    row("plc_never_answered",
+        u8"no answer (port set to ASCII code? no SLMP connection set up for this port? remote " u8"password?)",
+        u8"応答なし（ポートがASCIIコード設定？このポートにSLMP接続の設定がない？リモートパスワード？）",
+        u8"không trả lời (cổng đặt mã ASCII? chưa cài kết nối SLMP cho cổng này? mật khẩu từ " u8"xa?)"),
+    // A settings file the station could not use: %1 the file, %2 the line, the reason and
+    // what to do (in English, as the engineer's files and tools say it).
+    row("plc_ini_refused",
+        u8"plc.ini refused: %1",
+        u8"plc.ini を使用できません: %1",
+        u8"plc.ini bị từ chối: %1"),
+    row("file_refused",
+        u8"%1 is not used: %2",
+        u8"%1 は使用されていません: %2",
+        u8"Không dùng %1: %2"),
+    row("plc_ini_faulty",
+        u8"plc.ini: %1. The station sends no program call, Servo ON or start until this is " u8"mended.",
+        u8"plc.ini: %1。修正されるまで、プログラム呼出・サーボON・起動は送信しません。",
+        u8"plc.ini: %1. Trạm sẽ không gửi lệnh gọi chương trình, bật servo hay chạy cho đến " u8"khi sửa xong."),
+    // A command refused because plc.ini's bits share a device: %1 the fault.
+    row("refused_settings",
+        u8"plc.ini: %1. Nothing was sent.",
+        u8"plc.ini: %1。何も送信していません。",
+        u8"plc.ini: %1. Chưa gửi gì."),
     // The PLC's program beside the program on screen: %1 the PLC's, %2 the screen's.
     row("plc_program_unknown",
         u8"PLC program unknown",

@@ -38,6 +38,15 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
            .run_interrupted =
                [this](std::optional<int> program, QTime lost_at, RunMonitor::ResultBits bits) {
                    run_interrupted(program, lost_at, bits);
+               },
+           .plc_ini_refused =
+               [this](const QString& why, bool file_refused) {
+                   defer(this, [this, why, file_refused] {
+                       if (file_refused)
+                           file_notices_->refused(QStringLiteral("plc.ini"), why);
+                       else
+                           file_notices_->faulty_plc_settings(why);
+                   });
                }},
           this))
     , program_call_(new ProgramCall(
@@ -61,6 +70,7 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
                                         }},
                                    this))
     , message_line_(new MessageLine(this))
+    , file_notices_(new FileNotices(popups_, message_line_, this))
     , search_(new Debouncer([this](const QString& text) { filter_products(text); }, this)) {
     app_->register_key_handler(this,
                                [this](int key, const QString& codepoint, const QStringList& mods) {
@@ -75,6 +85,7 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
         interlock_.set_language(app_->lang());
     });
     interlock_.set_language(app_->lang());
+    tell_file_refusals();
     app_->tasks().start([this](std::stop_token stop) { monitor_->load_plc_stats(stop); });
 }
 
@@ -90,6 +101,16 @@ void ImageLoaderScreen::set_image_name(const QString& text) {
                                    ? std::optional<int>(int(*number))
                                    : std::nullopt);
     emit image_name_changed();
+}
+
+// The files refused before the screen was made, and those refused from now on.
+void ImageLoaderScreen::tell_file_refusals() {
+    file_notices_->set_language(app_->lang());
+    connect(app_, &Tolvar::lang_changed, file_notices_,
+            [this] { file_notices_->set_language(app_->lang()); });
+    for (const Tolvar::FileRefusal& refusal : app_->file_refusals())
+        file_notices_->refused(refusal.file, refusal.why);
+    connect(app_, &Tolvar::file_refused, file_notices_, &FileNotices::refused);
 }
 
 // Whatever covers the operator screen keeps the machine from being started from it.

@@ -52,6 +52,10 @@ public:
         // The run of `program` ended while the PLC did not answer (lost at `lost_at`): its
         // verdict is unknown.
         std::function<void(std::optional<int> program, QTime lost_at, ResultBits)> run_interrupted;
+        // Any thread: plc.ini could not be used (`file_refused`), or holds settings the
+        // station refuses to write with; `why`: the file, the line or key, the reason, what
+        // to do.
+        std::function<void(const QString& why, bool file_refused)> plc_ini_refused;
     };
 
     RunMonitor(Tolvar* app, PopupSlot* popups, Interlock& interlock, Hooks hooks,
@@ -60,7 +64,9 @@ public:
     // Its own background task, once: reads plc.ini, then starts the poll on the UI thread.
     void load_plc_stats(std::stop_token stop = {});
     // Any thread. The "plc" section of plc.ini; without one, says so on the diagnostic
-    // output and in the popup "No PLC setting.".
+    // output and in the popup "No PLC setting.". A file that cannot be used is told to the
+    // link line and the plc_ini_refused hook, and gives none; faults of the settings that
+    // keep the station from writing go to the hook as well.
     std::optional<PlcConfig> read_plc_config();
 
     // UI thread: the poll tick and the applying of its result.
