@@ -14,7 +14,9 @@ each side, the side that starts first alternating from pair to pair. Each start 
   "cost":   no timer: CPU per second and frames drawn while idle, resident memory and its
             anonymous part
 Prints each start, then per renderer and cores the ranges of both sides and the ratio of
-their medians, and the closing table's rows.
+their medians, and the closing table's rows. With TOLVAR_BENCH_BEFORE naming the station
+binary of an earlier build, that one is started in turn as a third side ("before"), so
+that a change is measured against the same floor in the same run.
 """
 import os
 import statistics
@@ -24,6 +26,7 @@ import time
 
 station, layout, floor, picture, out_dir = sys.argv[1:6]
 pairs, seconds = int(sys.argv[6]), float(sys.argv[7])
+before = os.environ.get("TOLVAR_BENCH_BEFORE")
 clock_tick = os.sysconf("SC_CLK_TCK")
 settle_s = 4.0  # after the screens' mark: the catalogue's reads, the first polls
 
@@ -53,6 +56,8 @@ class Start:
             env["QT_QUICK_BACKEND"] = "software"
         if side == "station":
             command = [station]
+        elif side == "before":
+            command = [before]
         else:
             command = [floor, picture] + (["--still"] if mode == "cost" else [])
         if cores == "two":
@@ -97,7 +102,7 @@ class Start:
         return figures
 
     def window(self):
-        name = "Tolvar_v" if self.side == "station" else "floor_window"
+        name = "floor_window" if self.side == "floor" else "Tolvar_v"
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
                                capture_output=True, text=True).stdout.split()
         return found[0] if found else None
@@ -174,7 +179,8 @@ results = {}  # (renderer, cores, side) -> name -> [values]
 for renderer in ("opengl", "software"):
     for cores in ("two", "all"):
         for n in range(pairs):
-            sides = ("floor", "station") if n % 2 == 0 else ("station", "floor")
+            sides = ("floor", "station") + (("before",) if before else ())
+            sides = sides[n % len(sides):] + sides[:n % len(sides)]
             for mode in ("stalls", "cost"):
                 for side in sides:
                     try:
@@ -187,6 +193,17 @@ for renderer in ("opengl", "software"):
                     bucket = results.setdefault((renderer, cores, side), {})
                     for k, v in figures.items():
                         bucket.setdefault(k, []).append(v)
+
+def result_row(work, s, f, unit, goal):
+    ms, mf = statistics.median(s), statistics.median(f)
+    places = 2 if unit in ("%", "/s") else 1
+    ratio = f"{ms / mf:.2f}x" if mf > 0 else f"floor 0, station {ms:.{places}f}"
+    own = f", station's own {ms - mf:+.1f} {unit}" if unit == "MB" else ""
+    print(f"RESULT   {work}: station {spread(s, places)} {unit}, floor "
+          f"{spread(f, places)} {unit}, median ratio {ratio}{own}")
+    print(f"@row\t{work}\t{spread(s, places)} {unit}\t-\t"
+          f"{spread(f, places)} {unit}\t{ratio}{own}\t{goal}")
+
 
 # Rows of the closing table: (work, figure, unit, goal), station against floor.
 rows = [
@@ -201,18 +218,12 @@ rows = [
 ]
 for renderer in ("opengl", "software"):
     for cores in ("two", "all"):
-        station_figures = results.get((renderer, cores, "station"), {})
         floor_figures = results.get((renderer, cores, "floor"), {})
         print(f"RESULT {renderer}, {cores} cores:")
         for work, key, unit, goal in rows:
-            s, f = station_figures.get(key, []), floor_figures.get(key, [])
-            if not s or not f:
-                continue
-            ms, mf = statistics.median(s), statistics.median(f)
-            places = 2 if unit in ("%", "/s") else 1
-            ratio = f"{ms / mf:.2f}x" if mf > 0 else f"floor 0, station {ms:.{places}f}"
-            own = f", station's own {ms - mf:+.1f} {unit}" if unit == "MB" else ""
-            print(f"RESULT   {work}: station {spread(s, places)} {unit}, floor "
-                  f"{spread(f, places)} {unit}, median ratio {ratio}{own}")
-            print(f"@row\t{work} ({renderer}, {cores} cores)\t{spread(s, places)} {unit}\t-\t"
-                  f"{spread(f, places)} {unit}\t{ratio}{own}\t{goal}")
+            for side in ("before", "station") if before else ("station",):
+                s = results.get((renderer, cores, side), {}).get(key, [])
+                f = floor_figures.get(key, [])
+                if s and f:
+                    result_row(f"{work} ({renderer}, {cores} cores"
+                               f"{', before' if side == 'before' else ''})", s, f, unit, goal)

@@ -60,7 +60,7 @@ ApplicationWindow {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    const QStringList args = QGuiApplication::arguments();
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: floor_window PICTURE [--still]\n");
         return 2;
@@ -84,5 +84,5 @@ int main(int argc, char** argv) {
     }
     window->setGeometry(window->screen()->availableGeometry());
     window->showMaximized();
-    return app.exec();
+    return QGuiApplication::exec();
 }

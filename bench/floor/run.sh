@@ -4,6 +4,8 @@
 # of 100,000 rows and the PLC simulator polled once a second, at the panel's 1366 x 768.
 # Usage: run.sh [BUILD_DIR] [--floor-pairs N] [--floor-seconds N]
 #   pairs of starts per renderer and cores (2), idle seconds measured (20)
+# TOLVAR_BENCH_BEFORE=BINARY adds the station of an earlier build as a third side, started
+# in turn with the other two.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 binary_dir=$(cd "${1:-${TOLVAR_BINARY_DIR:?give the build folder}}" && pwd)
