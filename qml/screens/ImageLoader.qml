@@ -31,11 +31,13 @@ Item {
 
     // The layouts place their items when the window polishes them, before its next frame
     // and before it reports the frame's animations done: the lookups that wait for the
-    // image box's size run after that.
+    // image box's size run after that, once the checkpoint row below the box is whole.
     property bool laidOut: false
     Connections {
         target: root.laidOut ? null : root.Window.window
         function onAfterAnimating() {
+            if (!checkpointRow.made)
+                return
             root.laidOut = true
             root.screen.view_laid_out()
         }

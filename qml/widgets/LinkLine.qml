@@ -29,6 +29,8 @@ RowLayout {
         color: Theme.linkText
         font.pixelSize: Theme.lineFont
         Accessible.name: text
+        // The last round trip itself: it changes at nearly every poll, so it is not drawn.
+        Accessible.description: line.link.detail
         FontMetrics {
             id: lineMetrics
             font.pixelSize: Theme.lineFont

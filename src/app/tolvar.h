@@ -87,7 +87,7 @@ public:
     // Catalogue: the records, absent until a read has succeeded, and the store that reads
     // them (get_list_products reads the workbook of the settings, refresh_products only
     // when it changed).
-    const std::optional<ProductList>& products() const { return catalogue_->records(); }
+    const std::optional<ProductTable>& products() const { return catalogue_->records(); }
     CatalogueStore& catalogue() const { return *catalogue_; }
     void get_list_products();
     void refresh_products();

@@ -551,11 +551,11 @@ void ImageLoaderScreen::match_program(const QString& search_text) {
     }
     // As typed in full width, or scanned with blanks around it.
     const QString wanted = program_input(search_text).toLower();
-    const ProductRecord* match = nullptr;
+    qsizetype match = -1;
     int matches = 0;
-    for (const ProductRecord& record : *products) {
-        if (record.program.toLower() == wanted) {
-            match = &record;
+    for (qsizetype i = 0; i < products->size(); ++i) {
+        if (products->program(i).toString().toLower() == wanted) {
+            match = i;
             ++matches;
         }
     }
@@ -563,9 +563,10 @@ void ImageLoaderScreen::match_program(const QString& search_text) {
         set_product_name(QString());
         return;
     }
-    set_product_name('(' + match->program + QStringLiteral(")   ") + match->name + '\n' +
-                     match->line + 't');
-    set_image_name(match->program);
+    const ProductRecord found = (*products)[match];
+    set_product_name('(' + found.program + QStringLiteral(")   ") + found.name + '\n' + found.line +
+                     't');
+    set_image_name(found.program);
     load_image(false);
 }
 

@@ -71,6 +71,7 @@ void PlcLinkStatus::take_poll(const PollResult& poll) {
     if (poll.snapshot) {
         link_ = Link::online;
         round_trip_ = poll.round_trip;
+        band_bound_ = band_.take(poll.round_trip);
         plc_program_ = poll.snapshot->program;
         last_failure_.reset();
     } else {
@@ -78,6 +79,7 @@ void PlcLinkStatus::take_poll(const PollResult& poll) {
         if (link_ != Link::offline)
             offline_since_ = poll.at;
         link_ = Link::offline;
+        band_.reset();
         plc_program_.reset();
         last_failure_ = poll;
     }
@@ -121,7 +123,7 @@ void PlcLinkStatus::set_screen_program(const std::optional<QString>& program) {
     update();
 }
 
-QString PlcLinkStatus::link_text() const {
+QString PlcLinkStatus::link_text(bool whole_round_trip) const {
     switch (link_) {
     case Link::unset:
         return station_text(QStringLiteral("plc_link_unset"), language_);
@@ -130,6 +132,10 @@ QString PlcLinkStatus::link_text() const {
     case Link::waiting:
         return station_text(QStringLiteral("plc_link_waiting"), language_).arg(address_);
     case Link::online:
+        if (!whole_round_trip)
+            return station_text(QStringLiteral("plc_link_online_band"), language_)
+                .arg(address_)
+                .arg(band_bound_.count());
         return station_text(QStringLiteral("plc_link_online"), language_)
             .arg(address_)
             .arg(round_trip_.count());
@@ -161,7 +167,11 @@ void PlcLinkStatus::update() {
     const auto on_screen = screen_program_ ? parse_whole_number(*screen_program_) : std::nullopt;
     programs_differ_ =
         plc_program_ && screen_program_ && (!on_screen || *on_screen != *plc_program_);
-    const QString text = link_text();
+    if (const QString detail = link_text(true); detail != detail_) {
+        detail_ = detail;
+        emit detail_changed();
+    }
+    const QString text = link_text(false);
     const QString program_text = compare_text();
     const bool stale_now = stale();
     if (text == text_ && program_text == program_text_ && stale_now == stale_shown_)

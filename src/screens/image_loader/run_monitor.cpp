@@ -102,7 +102,8 @@ void RunMonitor::read_plc_async() {
         std::optional<std::vector<int>> stts;
         QString error;
         QString cause;
-        const auto started = std::chrono::steady_clock::now();
+        // The exchange itself: a poll that waited for a program call to end was not slow.
+        auto started = std::chrono::steady_clock::now();
         try {
             QStringList names;
             for (const QString& key : status_snapshot_keys()) {
@@ -112,7 +113,7 @@ void RunMonitor::read_plc_async() {
                         QStringLiteral("no device named for '%1'").arg(key).toStdString());
                 names << *it;
             }
-            stts = plc_read(config, names, stop);
+            stts = plc_read(config, names, stop, &started);
         } catch (const TaskInterrupted&) {
             throw;
         } catch (const PlcError& e) {

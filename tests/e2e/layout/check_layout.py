@@ -48,7 +48,8 @@ def machine_strip(lang):
 def link_and_programs(lang):
     p = lambda k: texts.pattern(k, lang)  # noqa: E731
     return [
-        ("PLC link", any_of(p("plc_link_online"), p("plc_link_offline"), p("plc_link_waiting"),
+        ("PLC link", any_of(p("plc_link_online"), p("plc_link_online_band"), p("plc_link_offline"),
+                            p("plc_link_waiting"),
                             p("plc_link_silent"))),
         ("PLC program", any_of(p("plc_program_same"), p("plc_program_only"),
                                p("plc_program_differs"), p("plc_program_unknown"))),

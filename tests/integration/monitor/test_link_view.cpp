@@ -50,7 +50,7 @@ private slots:
         LinkView v;
         v.open();
         const QString address = QRegularExpression::escape(v.address());
-        const QRegularExpression online("^PLC " + address + " online, \\d+ ms$");
+        const QRegularExpression online("^PLC " + address + " online, under \\d+ ms$");
         QTRY_VERIFY_WITH_TIMEOUT(online.match(v.text("plc_link")).hasMatch(), 5000);
         QCOMPARE(accessible_name(v.item("plc_link")), v.text("plc_link"));
 

@@ -292,7 +292,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         v.f.app->catalogue().replace(
-            {{"BL600", "512", QString(60, QChar(0x30D6))}}); // sixty katakana letters
+            ProductList{{"BL600", "512", QString(60, QChar(0x30D6))}}); // sixty katakana letters
         v.f.screen().filter_products("512");
         QTRY_COMPARE(v.text("machine_line"), QString("BL600t"));
         QVERIFY(v.item("machine_line")->isVisible());
