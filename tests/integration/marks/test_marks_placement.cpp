@@ -64,6 +64,8 @@ struct PlacementFixture : ViewFixture {
     // Every marker within 2 px of the disc, and the disc where the upright picture has it.
     void marks_on_disc(const char* when) {
         QTRY_VERIFY(!markers().isEmpty());
+        // A save looks the program up again: its picture is decoded anew.
+        QTRY_COMPARE(picture()->property("status").toInt(), 1);
         const QPointF at = disc();
         QVERIFY2(distance(at, on_picture(feature)) <= 2,
                  qPrintable(QString("%1: the picture is not upright").arg(when)));
