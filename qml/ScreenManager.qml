@@ -47,7 +47,8 @@ Item {
         objectName: "image_loader_layout"
         anchors.fill: parent
         active: Tolvar.screens_ready
-        asynchronous: true
+        // Made at once: made a piece at a time, a slow panel could fit the picture to a box
+        // that had not yet made room for the checkpoint row, and keep that layout.
         Component.onCompleted: if (active) Tolvar.image_loader.view_coming()
         onActiveChanged: if (active) Tolvar.image_loader.view_coming()
         sourceComponent: ImageLoader {

@@ -26,6 +26,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import texts  # noqa: E402
 
 WAIT_SECONDS = 30
+# How long a layout fault may last before it counts (the check's own time-out is 60 s).
+RETRY_SECONDS = 20
 
 
 def exact(value):
@@ -283,16 +285,23 @@ def main():
     spec = screens(lang)[name]
     screen = Control(None, (), "screen", "", (0, 0, width, height), ())
     Atspi.set_timeout(5000, 5000)
-    tree = wait_for_tree(spec)
-    if tree is None:
-        print("the station's window never appeared in the accessible tree")
-        return 2
-    window, controls = tree
+    # A screen made a piece at a time may hold still for a look or two before its last
+    # pieces come (slower under the sanitizers): a fault counts once it outlasts the wait.
+    deadline = time.monotonic() + RETRY_SECONDS
+    while True:
+        tree = wait_for_tree(spec)
+        if tree is None:
+            print("the station's window never appeared in the accessible tree")
+            return 2
+        window, controls = tree
+        shown = in_root(controls, spec)
+        found = problems(screen, window, shown, spec, lang)
+        if not found or time.monotonic() > deadline:
+            break
+        time.sleep(1)
     with open(sys.argv[2], "w", encoding="utf-8") as out:
         for c in [window] + controls:
             out.write("%s%s [%s]\n" % ("  " * len(c.path), c, ",".join(c.states)))
-    shown = in_root(controls, spec)
-    found = problems(screen, window, shown, spec, lang)
     if not found:
         return 0
     print("The layout of '%s' fails at %dx%d in %s:" % (name, width, height, lang))

@@ -83,6 +83,16 @@ class TestProductList : public QObject {
         return rows;
     }
 
+    // Whether `rows` show the first of `programs`, in their order.
+    static bool in_order(const QList<QQuickItem*>& rows, const QStringList& programs) {
+        if (rows.size() > programs.size() || rows.isEmpty() != programs.isEmpty())
+            return false;
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows[i]->property("program").toString() != programs[i])
+                return false;
+        return true;
+    }
+
     static QQuickItem* row_of(BrowsingFixture& f, const QString& program) {
         for (QQuickItem* row : rows_in_sight(f))
             if (row->property("program").toString() == program)
@@ -117,6 +127,8 @@ private slots:
         QCOMPARE(f.item("product_title_text")->property("text").toString(), title);
         QCOMPARE(f.item("no_products")->isVisible(), programs.isEmpty());
         // The rows in sight are the first ones, named for assistive tools by program and name.
+        // The view lays its rows out over a few frames (slower under the sanitizers).
+        QTRY_VERIFY(in_order(rows_in_sight(f), programs));
         const QList<QQuickItem*> rows = rows_in_sight(f);
         QCOMPARE(rows.isEmpty(), programs.isEmpty());
         for (int i = 0; i < rows.size(); ++i) {

@@ -59,7 +59,9 @@ private slots:
                  qPrintable(QString("run state caps %1 px").arg(cap_height(run))));
         // The run state's text stands whole in its box.
         QQuickItem* label = find_item(run, "label");
-        QVERIFY(label && !label->property("truncated").toBool());
+        QVERIFY(label);
+        // The box takes its final size over a few frames (slower under the sanitizers).
+        QTRY_VERIFY(!label->property("truncated").toBool());
         QVERIFY(label->property("contentHeight").toDouble() <= run->height());
         for (const char* line : {"plc_link", "message_line"})
             QVERIFY2(cap_height(v.item(line)) >= 16,
