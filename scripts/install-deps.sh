@@ -17,6 +17,7 @@ BUILD=(
   qml6-module-qt-labs-folderlistmodel
   libqt6svg6 libqt6sql6-sqlite libgl-dev
   libasio-dev libzip-dev libpugixml-dev libqrcodegencpp-dev nlohmann-json3-dev
+  libpq-dev libmosquitto-dev
   libbenchmark-dev libjpeg62-turbo-dev libpng-dev
   fonts-materialdesignicons-webfont fonts-noto-cjk
   python3 python3-openpyxl python3-pil
@@ -26,6 +27,7 @@ TEST=(
   clang libfuzzer-14-dev libclang-rt-14-dev
   xvfb xauth xdotool zbar-tools imagemagick x11-utils procps desktop-file-utils
   dbus-daemon dbus-bin at-spi2-core gir1.2-atspi-2.0 python3-gi python3-segno
+  postgresql-15 mosquitto mosquitto-clients openssl
 )
 WINDOWS=(g++-mingw-w64-x86-64 wine64)
 

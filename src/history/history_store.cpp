@@ -15,8 +15,8 @@ namespace tolvar {
 namespace {
 
 // 1: the runs with their OK or NG; 2: runs whose verdict was not seen ("interrupted") and
-// the ok and ng words that ended each run.
-constexpr int schema_version = 2;
+// the ok and ng words that ended each run; 3: the plant outbox.
+constexpr int schema_version = 3;
 
 // The table as version 2 has it; `name` lets an upgrade build it beside the old one.
 QString runs_table(const QString& name) {
@@ -51,6 +51,22 @@ const QStringList& upgrade_to(int version) {
                         " checkpoints FROM runs"),
          QStringLiteral("DROP TABLE runs"), QStringLiteral("ALTER TABLE runs_2 RENAME TO runs"),
          QStringLiteral("CREATE INDEX runs_by_start ON runs (started_at)")},
+        // 3: the plant outbox (src/plant/plant_outbox.h): each run for the plant database
+        // with its run id, waiting until the plant has committed it.
+        {QStringLiteral("CREATE TABLE plant_outbox ("
+                        " seq INTEGER PRIMARY KEY AUTOINCREMENT," // the order of recording
+                        " local_key TEXT NOT NULL," // the run of this database it was made from
+                        " station TEXT NOT NULL,"
+                        " run_id INTEGER NOT NULL,"      // the station's sequence in the plant
+                        " payload TEXT,"                 // the run as JSON, while it waits
+                        " recorded_at INTEGER NOT NULL," // ms since the epoch, UTC
+                        " delivered_at INTEGER,"         // the plant committed it then
+                        " set_aside TEXT,"               // the plant database's refusal
+                        " set_aside_at INTEGER)"),
+         QStringLiteral("CREATE INDEX plant_outbox_waiting ON plant_outbox (seq)"
+                        " WHERE delivered_at IS NULL AND set_aside IS NULL"),
+         QStringLiteral("CREATE INDEX plant_outbox_by_key ON plant_outbox (local_key)"),
+         QStringLiteral("CREATE INDEX plant_outbox_by_station ON plant_outbox (station, run_id)")},
     };
     return steps[version - 1];
 }

@@ -19,9 +19,11 @@ void fill_product(RunRecord& run, const ProductList& catalogue) {
 
 } // namespace
 
-HistoryWriter::HistoryWriter(QString path, std::function<void(const QString&)> report)
+HistoryWriter::HistoryWriter(QString path, std::function<void(const QString&)> report,
+                             std::function<void(const RunRecord&)> stored)
     : path_(std::move(path))
     , report_(std::move(report))
+    , stored_(std::move(stored))
     , thread_([this](std::stop_token stop) { serve(stop); }) {}
 
 HistoryWriter::~HistoryWriter() {
@@ -67,6 +69,8 @@ void HistoryWriter::serve(std::stop_token stop) {
             report_(QStringLiteral("Run of program %1 not recorded: %2")
                         .arg(run.program)
                         .arg(store.error()));
+        else if (store.is_open() && stored_)
+            stored_(run);
         lock.lock();
         busy_ = false;
         drained_.notify_all();

@@ -2,8 +2,8 @@
 // Stores finished runs on a thread of its own, so that the UI thread only hands a record
 // over: a commit waits for the disk. Runs handed over before the writer is destroyed are
 // all stored before the destructor returns.
-#include "history/run_record.h"
 #include "catalogue/product_record.h"
+#include "history/run_record.h"
 
 #include <QString>
 #include <condition_variable>
@@ -16,8 +16,10 @@ namespace tolvar {
 
 class HistoryWriter {
 public:
-    // `report` hears, on the writer's thread, every failure to open or to store.
-    HistoryWriter(QString path, std::function<void(const QString&)> report);
+    // `report` hears, on the writer's thread, every failure to open or to store; `stored`,
+    // there too, every run once it is in the database.
+    HistoryWriter(QString path, std::function<void(const QString&)> report,
+                  std::function<void(const RunRecord&)> stored = {});
     ~HistoryWriter();
     HistoryWriter(const HistoryWriter&) = delete;
     HistoryWriter& operator=(const HistoryWriter&) = delete;
@@ -34,6 +36,7 @@ private:
 
     QString path_;
     std::function<void(const QString&)> report_;
+    std::function<void(const RunRecord&)> stored_;
     std::mutex mutex_;
     std::condition_variable_any wake_;
     std::condition_variable drained_;

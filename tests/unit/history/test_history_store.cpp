@@ -166,7 +166,7 @@ private slots:
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raise");
             db.setDatabaseName(file);
             QVERIFY(db.open());
-            QVERIFY(QSqlQuery(db).exec("PRAGMA user_version=3"));
+            QVERIFY(QSqlQuery(db).exec("PRAGMA user_version=99"));
             db.close();
         }
         QSqlDatabase::removeDatabase("raise");
