@@ -101,7 +101,9 @@ int main(int argc, char** argv) {
     HistoryRoom room(&app, {[] { return std::optional<int>(100512); },
                             [&] {
                                 return QList<int>{0, 1, 2, 3, 4};
-                            }});
+                            },
+                            {},
+                            {}});
     std::vector<double> verdicts;
     QElapsedTimer clock;
     for (int i = 0; i < 2000; ++i) {

@@ -5,10 +5,11 @@ import QtQuick.Layouts
 import Tolvar
 
 // One run of the history list: start time, program, product, line, duration and result,
-// the result in its colour.
+// the result in its colour; then, for a station that reports to a plant, whether the run
+// reached the plant database.
 RowLayout {
     id: row
-    // {"time", "program", "name", "line", "duration", "result"}
+    // {"time", "program", "name", "line", "duration", "result", "plant", "plant_state"}
     required property var modelData
     readonly property string duration: row.modelData.duration.toFixed(1) + " s"
     spacing: Theme.margin
@@ -32,5 +33,13 @@ RowLayout {
              : row.modelData.result === "NG" ? "#f44336" : "#bdbdbd"
         font.bold: true
         Layout.preferredWidth: 110
+    }
+    Cell {
+        objectName: "history_plant"
+        visible: row.modelData.plant !== ""
+        text: row.modelData.plant
+        color: row.modelData.plant_state === "set_aside" ? "#f44336"
+             : row.modelData.plant_state === "waiting" ? "#ffb74d" : "#bdbdbd"
+        Layout.preferredWidth: 260
     }
 }

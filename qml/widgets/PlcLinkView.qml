@@ -5,8 +5,9 @@ import QtQuick.Layouts
 import Tolvar
 
 // The title bar's PLC link: address and online or offline, then the PLC's current program
-// beside the program on screen, marked when the two differ. Light text on a dark chip,
-// with a green or red dot for online or offline.
+// beside the program on screen, marked when the two differ, then the plant links when the
+// station reports to a plant. Light text on a dark chip, with a green or red dot for online
+// or offline.
 RowLayout {
     id: view
     required property PlcLinkStatus link
@@ -54,6 +55,32 @@ RowLayout {
         background: Rectangle {
             color: view.link.programs_differ ? Theme.programsDiffer : Theme.linkChip
             radius: 4
+        }
+        Accessible.name: text
+    }
+    Label {
+        objectName: "plant_link"
+        visible: view.link.plant_text !== ""
+        Layout.maximumWidth: Theme.linkWidth
+        text: view.link.plant_text
+        color: Theme.linkText
+        font.pixelSize: Theme.linkFont
+        elide: Text.ElideRight
+        leftPadding: Theme.linkDot + 2 * Theme.linkPadding
+        rightPadding: Theme.linkPadding
+        topPadding: 2
+        bottomPadding: 2
+        background: Rectangle {
+            color: Theme.linkChip
+            radius: 4
+            Rectangle {
+                x: Theme.linkPadding
+                anchors.verticalCenter: parent.verticalCenter
+                width: Theme.linkDot
+                height: width
+                radius: width / 2
+                color: view.link.plant_ok ? Theme.linkOnline : Theme.linkOffline
+            }
         }
         Accessible.name: text
     }

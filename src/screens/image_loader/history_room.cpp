@@ -1,11 +1,11 @@
 #include "screens/image_loader/history_room.h"
 
+#include "app/tolvar.h"
 #include "history/history_store.h"
 #include "history/history_writer.h"
 #include "shell/diagnostics.h"
 #include "shell/file_locations.h"
 #include "shell/texts.h"
-#include "app/tolvar.h"
 
 #include <QFileInfo>
 #include <QVariantMap>
@@ -17,8 +17,8 @@ HistoryRoom::HistoryRoom(Tolvar* app, Sources sources, QObject* parent)
     : QObject(parent)
     , app_(app)
     , sources_(std::move(sources))
-    , writer_(std::make_unique<HistoryWriter>(history_path(),
-                                              [](const QString& line) { diag(line); })) {}
+    , writer_(std::make_unique<HistoryWriter>(
+          history_path(), [](const QString& line) { diag(line); }, sources_.stored)) {}
 
 HistoryRoom::~HistoryRoom() = default;
 
@@ -52,14 +52,23 @@ void HistoryRoom::open_view() {
     hours_.clear();
     error_.clear();
     if (store.open(history_path(), true)) {
-        for (const RunRecord& run : store.latest(listed_runs))
-            runs_ << QVariantMap{
-                {"time", run.started.toLocalTime().toString("yyyy-MM-dd HH:mm:ss")},
-                {"program", run.program},
-                {"name", run.product_name},
-                {"line", run.line},
-                {"duration", double(run.duration_ms()) / 1000.0},
-                {"result", result_text(run.result)}};
+        const QList<RunRecord> latest = store.latest(listed_runs);
+        const QList<QVariantMap> plant =
+            sources_.plant ? sources_.plant(latest) : QList<QVariantMap>();
+        for (qsizetype i = 0; i < latest.size(); ++i) {
+            const RunRecord& run = latest[i];
+            QVariantMap row{{"time", run.started.toLocalTime().toString("yyyy-MM-dd HH:mm:ss")},
+                            {"program", run.program},
+                            {"name", run.product_name},
+                            {"line", run.line},
+                            {"duration", double(run.duration_ms()) / 1000.0},
+                            {"result", result_text(run.result)},
+                            {"plant", QString()},
+                            {"plant_state", QString()}};
+            if (i < plant.size())
+                row.insert(plant[i]);
+            runs_ << row;
+        }
     } else if (QFileInfo::exists(history_path())) {
         error_ = store.error();
         diag(QStringLiteral("Run history %1 could not be read: %2").arg(history_path(), error_));

@@ -23,7 +23,8 @@ class HistoryRoom : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("part of the operator screen")
     Q_PROPERTY(bool view_open READ view_open NOTIFY view_changed)
-    // {"time", "program", "name", "line", "duration", "result"} per run, newest first.
+    // {"time", "program", "name", "line", "duration", "result"} per run, newest first, with
+    // {"plant", "plant_state"} when the station reports to a plant.
     Q_PROPERTY(QVariantList runs READ runs NOTIFY view_changed)
     // {"hour", "ok", "ng", "cycle"} per hour of the current day (cycle in seconds).
     Q_PROPERTY(QVariantList hours READ hours NOTIFY view_changed)
@@ -38,6 +39,10 @@ public:
     struct Sources {
         std::function<std::optional<int>()> program;
         std::function<QList<int>()> passed; // checkpoints (from 0) green in this run
+        // The writer's thread: a run is now in the database (none without a plant).
+        std::function<void(const RunRecord&)> stored;
+        // What the view adds to each listed run ({"plant", "plant_state"}), if anything.
+        std::function<QList<QVariantMap>(const QList<RunRecord>&)> plant;
     };
     static constexpr int listed_runs = 200;
 

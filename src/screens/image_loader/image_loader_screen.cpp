@@ -52,14 +52,18 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
                                  .load_image = [this] { load_image(false); }},
                                 this))
     , celebration_(new Celebration(app, this))
-    , run_history_(new HistoryRoom(app,
-                                   {.program = [this] { return monitor_->prg(); },
-                                    .passed =
-                                        [this] {
-                                            const CheckpointRow* row = monitor_->checkpoint_row();
-                                            return row ? row->green() : QList<int>();
-                                        }},
-                                   this))
+    , plant_(new PlantRoom(app, monitor_, this))
+    , run_history_(new HistoryRoom(
+          app,
+          {.program = [this] { return monitor_->prg(); },
+           .passed =
+               [this] {
+                   const CheckpointRow* row = monitor_->checkpoint_row();
+                   return row ? row->green() : QList<int>();
+               },
+           .stored = plant_->stored_hook(),
+           .plant = [this](const QList<RunRecord>& runs) { return plant_->standings(runs); }},
+          this))
     , message_line_(new MessageLine(this))
     , search_(new Debouncer([this](const QString& text) { filter_products(text); }, this)) {
     app_->register_key_handler(this,

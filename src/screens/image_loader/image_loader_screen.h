@@ -10,6 +10,7 @@
 #include "screens/image_loader/interlock.h"
 #include "screens/image_loader/mark_tools.h"
 #include "screens/image_loader/message_line.h"
+#include "screens/image_loader/plant_room.h"
 #include "screens/image_loader/popup_slot.h"
 #include "screens/image_loader/program_call.h"
 #include "screens/image_loader/run_monitor.h"
@@ -68,6 +69,7 @@ public:
     MarkTools* mark_tools() const { return mark_tools_; }
     Celebration* celebration() const { return celebration_; }
     HistoryRoom* run_history() const { return run_history_; }
+    PlantRoom* plant() const { return plant_; }
     MessageLine* message_line() const { return message_line_; }
 
     // Entering the screen and its texts.
@@ -152,6 +154,7 @@ private:
     SettingsRoom* settings_room_;
     MarkTools* mark_tools_;
     Celebration* celebration_;
+    PlantRoom* plant_; // before the history room, which hands it the runs it stored
     HistoryRoom* run_history_;
     MessageLine* message_line_;
     Debouncer* search_;

@@ -1,7 +1,7 @@
 #include "screens/image_loader/plc_link_status.h"
 
-#include "plc/device_operations.h"
 #include "catalogue/program_text.h"
+#include "plc/device_operations.h"
 #include "shell/texts.h"
 
 #include <QRegularExpression>
@@ -90,6 +90,14 @@ QString PlcLinkStatus::stale_text() const {
         return QString();
     return station_text(QStringLiteral("plc_offline_since"), language_)
         .arg(lost_at().toString(clock_format));
+}
+
+void PlcLinkStatus::set_plant(const QString& text, bool ok) {
+    if (text == plant_text_ && ok == plant_ok_)
+        return;
+    plant_text_ = text;
+    plant_ok_ = ok;
+    emit plant_changed();
 }
 
 void PlcLinkStatus::set_screen_program(const std::optional<QString>& program) {
