@@ -352,19 +352,40 @@ PlantOutcome PlantDatabase::rolled_back(const PlantOutcome& outcome, const std::
     return outcome;
 }
 
+// In one transaction, so that runs whose ids the plant holds for other runs are found
+// before anything of the batch is committed: the batch is then rolled back whole and sent
+// again under new ids, in its order.
 PlantInsert PlantDatabase::insert(const QList<PlantRun>& runs, const std::stop_token& stop) {
     PlantInsert result;
     if (runs.isEmpty())
         return result;
+    if (!(result.outcome = exec_all({"BEGIN"}, stop)).ok())
+        return result;
     const Result r = exec(insert_runs, {runs_document(runs)}, stop);
     if (!r.outcome.ok()) {
-        result.outcome = r.outcome;
+        result.outcome = rolled_back(r.outcome, stop);
         return result;
     }
     for (const auto& row : r.rows)
         result.inserted.insert(row[0].toLongLong());
     if (result.inserted.size() < runs.size())
         find_existing(runs, result, stop);
+    if (!result.outcome.ok()) {
+        result.outcome = rolled_back(result.outcome, stop);
+        return result;
+    }
+    if (!result.collisions.isEmpty()) {
+        result.inserted.clear();
+        result.duplicates.clear();
+        result.outcome = rolled_back({}, stop);
+        const Result h = exec(highest_run, {runs.first().station.toUtf8()}, stop);
+        if (!h.outcome.ok() || h.rows.empty())
+            result.outcome = h.outcome;
+        else
+            result.highest_stored = h.rows[0][0].toLongLong();
+        return result;
+    }
+    result.outcome = exec_all({"COMMIT"}, stop);
     return result;
 }
 
@@ -391,14 +412,6 @@ void PlantDatabase::find_existing(const QList<PlantRun>& runs, PlantInsert& inse
         else
             insert.collisions.insert(run.run_id);
     }
-    if (insert.collisions.isEmpty())
-        return;
-    const Result h = exec(highest_run, {runs.first().station.toUtf8()}, stop);
-    if (!h.outcome.ok() || h.rows.empty()) {
-        insert.outcome = h.outcome;
-        return;
-    }
-    insert.highest_stored = h.rows[0][0].toLongLong();
 }
 
 PlantOutcome PlantDatabase::try_insert(const PlantRun& run, const std::stop_token& stop) {

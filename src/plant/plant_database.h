@@ -43,7 +43,7 @@ struct PlantInsert {
     QSet<qint64> inserted;     // run ids stored now
     QSet<qint64> duplicates;   // already there, the same run (a resend)
     QSet<qint64> collisions;   // already there, another run under the same id
-    qint64 highest_stored = 0; // the station's highest run id in the plant, with collisions
+    qint64 highest_stored = 0; // with collisions: the station's highest run id in the plant
 };
 
 class PlantDatabase {
@@ -69,8 +69,10 @@ public:
     PlantOutcome ensure_schema(const std::stop_token& stop);
     // The schema format the plant database has (0 without the tables), or an outcome.
     std::optional<int> schema_version(const std::stop_token& stop, PlantOutcome* outcome);
-    // Stores the runs of one station in one statement; a run id already there is left
-    // alone. A row the database refuses fails the whole statement (failure `row`).
+    // Stores the runs of one station in one transaction; a run id already there with the
+    // same run is left alone (a resend). A run id there for another run stores nothing of
+    // the batch (collisions and highest_stored tell). A row the database refuses fails the
+    // whole statement (failure `row`).
     PlantInsert insert(const QList<PlantRun>& runs, const std::stop_token& stop);
     // Whether the runs table takes a row: an insert rolled back (for the check).
     PlantOutcome try_insert(const PlantRun& run, const std::stop_token& stop);
