@@ -1,0 +1,228 @@
+// The outbox in the history database, the plant's row of a run and its JSON, and the
+// throttle of the live state.
+#include "history/history_store.h"
+#include "plant/plant_outbox.h"
+#include "plant/state_throttle.h"
+#include "screens/image_loader/plant_room.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tolvar;
+
+namespace {
+
+PlantRun run_of(const QString& station, int program) {
+    PlantRun r;
+    r.station = station;
+    r.program = program;
+    r.product_name = "ブラケット";
+    r.line = "P300";
+    r.started = QDateTime::fromMSecsSinceEpoch(1'800'000'000'125LL, Qt::UTC);
+    r.ended = r.started->addMSecs(61'500);
+    r.duration_s = 61.5;
+    r.result = "OK";
+    r.passed_checkpoints = {1, 2, 5};
+    r.ok_bit = 1;
+    r.ng_bit = 0;
+    return r;
+}
+
+// A history database with its outbox, made by the history store.
+struct History {
+    History() {
+        HistoryStore store;
+        if (!store.open(path))
+            qFatal("history: %s", qPrintable(store.error()));
+    }
+    QTemporaryDir dir;
+    QString path = dir.filePath("history.sqlite");
+};
+
+} // namespace
+
+class TestPlantOutbox : public QObject {
+    Q_OBJECT
+
+private slots:
+    void json_round_trip_data() {
+        QTest::addColumn<bool>("unknowns");
+        QTest::newRow("every field") << false;
+        QTest::newRow("start, duration and bits unknown") << true;
+    }
+    void json_round_trip() {
+        QFETCH(bool, unknowns);
+        PlantRun run = run_of("P110-1", 512);
+        run.run_id = 42;
+        if (unknowns) {
+            run.started.reset();
+            run.duration_s.reset();
+            run.ok_bit.reset();
+            run.ng_bit.reset();
+            run.passed_checkpoints.clear();
+        } else {
+            run.expected_checkpoints = 20;
+        }
+        const auto json = plant_run_json(run);
+        QCOMPARE(json["ended"].get<std::string>(), std::string("2027-01-15T08:01:01.625Z"));
+        QCOMPARE(json["started"].is_null(), unknowns);
+        QCOMPARE(plant_run_of_json(nlohmann::ordered_json::parse(json.dump())), run);
+    }
+
+    void json_refused_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("not a run") << QByteArray(R"({"station":"x"})");
+        QTest::newRow("a bad time") << QByteArray(
+            R"({"station":"x","run_id":1,"program":1,"product_name":"","line":"","started":null,"ended":"yesterday","duration_s":null,"result":"OK","expected_checkpoints":null,"passed_checkpoints":[],"ok":null,"ng":null})");
+        QTest::newRow("a text for a number") << QByteArray(
+            R"({"station":"x","run_id":"one","program":1,"product_name":"","line":"","ended":"2027-01-15T08:01:01.625Z","result":"OK","passed_checkpoints":[]})");
+    }
+    void json_refused() {
+        QFETCH(QByteArray, text);
+        QVERIFY(!plant_run_of_json(nlohmann::ordered_json::parse(text.toStdString())));
+    }
+
+    void history_run_to_plant_row() {
+        RunRecord r;
+        r.program = 512;
+        r.product_name = "Bracket";
+        r.line = "P300";
+        r.started = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000LL, Qt::UTC);
+        r.ended = r.started.addMSecs(12'500);
+        r.result = RunResult::interrupted;
+        r.checkpoints = {1, 3};
+        r.ok_bit = 0;
+        r.ng_bit = 0;
+        const PlantRun p = plant_run_of(r, "BL600");
+        QCOMPARE(p.station, QString("BL600"));
+        QCOMPARE(p.result, QString("interrupted"));
+        QCOMPARE(p.duration_s, std::optional<double>(12.5));
+        QCOMPARE(p.passed_checkpoints, (QList<int>{1, 3}));
+        QCOMPARE(*p.started, r.started);
+        QCOMPARE(plant_key_of(r), QString("1800000012500/512"));
+    }
+
+    // Each station's runs are numbered on from its highest, in the order they were added;
+    // a delivered run leaves the waiting ones and keeps its standing.
+    void runs_wait_in_order() {
+        History h;
+        PlantOutbox outbox;
+        QVERIFY2(outbox.open(h.path), qPrintable(outbox.error()));
+        const auto first = outbox.add({{"a", run_of("P110-1", 1)}, {"b", run_of("P110-1", 2)}}, 10);
+        QVERIFY(first);
+        QCOMPARE(first->at(1).run_id, qint64(2));
+        const auto renamed =
+            outbox.add({{"c", run_of("BL600", 3)}, {"d", run_of("P110-1", 4)}}, 20);
+        QCOMPARE(renamed->at(0).run_id, qint64(1));
+        QCOMPARE(renamed->at(1).run_id, qint64(3));
+        QList<PlantOutbox::Waiting> waiting = outbox.waiting(10);
+        QCOMPARE(waiting.size(), 4);
+        QCOMPARE(waiting[2].run.station, QString("BL600"));
+        QCOMPARE(waiting[3].run, renamed->at(1));
+        QVERIFY(outbox.mark_delivered({waiting[0].seq, waiting[2].seq}, 30));
+        QVERIFY(outbox.set_aside(waiting[1].seq, "value too long (22001)", 40));
+        waiting = outbox.waiting(10);
+        QCOMPARE(waiting.size(), 1);
+        QCOMPARE(waiting[0].run.program, 4);
+        const PlantOutbox::Summary s = outbox.summary();
+        QCOMPARE(s.waiting, 1);
+        QCOMPARE(s.oldest_waiting_ms, std::optional<qint64>(20));
+        QCOMPARE(s.set_aside, 1);
+        QCOMPARE(s.latest_set_aside.first().reason, QString("value too long (22001)"));
+        const auto standings = outbox.standings({"a", "b", "d", "unknown"});
+        QCOMPARE(standings["a"].delivery, PlantOutbox::Delivery::delivered);
+        QCOMPARE(standings["a"].at_ms, qint64(30));
+        QCOMPARE(standings["b"].delivery, PlantOutbox::Delivery::set_aside);
+        QCOMPARE(standings["d"].delivery, PlantOutbox::Delivery::waiting);
+        QVERIFY(!standings.contains("unknown"));
+        // A delivered run keeps no copy.
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "look");
+        db.setDatabaseName(h.path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("SELECT count(*) FROM plant_outbox WHERE payload IS NULL") && q.next());
+        QCOMPARE(q.value(0).toInt(), 2);
+        q.finish();
+        db.close();
+        QSqlDatabase::removeDatabase("look");
+    }
+
+    // Renumbered after the plant's highest: the order stays, ids of delivered runs stay.
+    void renumbering_keeps_the_order() {
+        History h;
+        PlantOutbox outbox;
+        QVERIFY(outbox.open(h.path));
+        QVERIFY(outbox.add(
+            {{"a", run_of("P110-1", 1)}, {"b", run_of("P110-1", 2)}, {"c", run_of("P110-1", 3)}},
+            1));
+        QVERIFY(outbox.mark_delivered({outbox.waiting(1).first().seq}, 2));
+        QVERIFY(outbox.renumber_waiting("P110-1", 500));
+        const QList<PlantOutbox::Waiting> waiting = outbox.waiting(10);
+        QCOMPARE(waiting[0].run.run_id, qint64(500));
+        QCOMPARE(waiting[1].run.run_id, qint64(501));
+        QCOMPARE(outbox.add({{"d", run_of("P110-1", 4)}}, 3)->first().run_id, qint64(502));
+    }
+
+    // The outbox is a step of the history database's format: an older file gains it when
+    // the store opens it; a station that has recorded nothing yet has no outbox to open.
+    void outbox_comes_with_the_history() {
+        QTemporaryDir dir;
+        PlantOutbox outbox;
+        QVERIFY(!outbox.open(dir.filePath("history.sqlite")));
+        QVERIFY(outbox.error().contains("no history database"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "old");
+            db.setDatabaseName(dir.filePath("history.sqlite"));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("CREATE TABLE runs (id INTEGER PRIMARY KEY, program INTEGER NOT NULL,"
+                           " product_name TEXT NOT NULL, line TEXT NOT NULL, started_at INTEGER"
+                           " NOT NULL, ended_at INTEGER NOT NULL, duration_ms INTEGER NOT NULL,"
+                           " result TEXT NOT NULL, checkpoints TEXT NOT NULL)"));
+            QVERIFY(q.exec("PRAGMA user_version=1"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("old");
+        QVERIFY(!outbox.open(dir.filePath("history.sqlite")));
+        QVERIFY(outbox.error().contains("has no outbox yet"));
+        HistoryStore store;
+        QVERIFY(store.open(dir.filePath("history.sqlite")));
+        QVERIFY2(outbox.open(dir.filePath("history.sqlite")), qPrintable(outbox.error()));
+    }
+
+    // (time in ms, state offered or "", expected publish or "")
+    void throttle_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("first state at once, a change a second later")
+            << QStringList{"0 a a", "200 b -", "900 - -", "1000 - b", "1100 - -"};
+        QTest::newRow("the latest of many changes wins")
+            << QStringList{"0 a a", "100 b -", "200 c -", "300 d -", "1000 - d"};
+        QTest::newRow("heartbeat without a change")
+            << QStringList{"0 a a", "5000 - -", "29999 - -", "30000 - a", "59999 - -", "60000 - a"};
+        QTest::newRow("the same state again is no change")
+            << QStringList{"0 a a", "1500 a -", "2000 - -"};
+        QTest::newRow("a change after a quiet while goes at once")
+            << QStringList{"0 a a", "10000 b b"};
+        QTest::newRow("reconnected: at once") << QStringList{"0 a a", "100 ! a", "300 - -"};
+    }
+    void throttle() {
+        QFETCH(QStringList, steps);
+        StateThrottle t(std::chrono::milliseconds(1000), std::chrono::milliseconds(30000));
+        const auto zero = StateThrottle::Clock::time_point() + std::chrono::hours(1);
+        for (const QString& step : steps) {
+            const QStringList part = step.split(' ');
+            const auto now = zero + std::chrono::milliseconds(part[0].toInt());
+            if (part[1] == "!")
+                t.republish();
+            else if (part[1] != "-")
+                t.offer(part[1].toStdString());
+            const auto taken = t.take(now);
+            QCOMPARE(taken ? QString::fromStdString(*taken) : QString("-"), part[2]);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlantOutbox)
+#include "test_plant_outbox.moc"
