@@ -1,6 +1,7 @@
 #include "check/station_check.h"
 
 #include "catalogue/program_text.h"
+#include "history/history_store.h"
 #include "shell/file_locations.h"
 #include "shell/ini_file.h"
 #include "shell/texts.h"
@@ -31,6 +32,8 @@ CheckReport StationCheck::run(std::stop_token stop) const {
     report.results.push_back(check_plc_settings(paths_.plc_file, plc));
     report.results.push_back(check_plc_link(plc, stop));
     report.results.push_back(check_marks(paths_.marks_file));
+    for (CheckResult& r : check_plant(paths_.config_file, history_path(), stop))
+        report.results.push_back(std::move(r));
     return report;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 namespace tolvar {
 
@@ -47,6 +48,9 @@ CheckResult check_catalogue(const StationSettings& settings);
 CheckResult check_plc_settings(const QString& plc_file, std::optional<PlcConfig>& usable);
 CheckResult check_plc_link(const std::optional<PlcConfig>& config, std::stop_token stop);
 CheckResult check_marks(const QString& marks_file);
+// Only with a [Plant] section: the plant database, the outbox and the broker.
+std::vector<CheckResult> check_plant(const QString& config_file, const QString& history_file,
+                                     std::stop_token stop);
 
 // The setup images in `folder`: file names that a lookup of their base name finds.
 QStringList setup_image_names(const QString& folder);

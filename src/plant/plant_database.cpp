@@ -424,4 +424,14 @@ PlantOutcome PlantDatabase::try_insert(const PlantRun& run, const std::stop_toke
     return r.outcome;
 }
 
+PlantOutcome PlantDatabase::try_schema(const std::stop_token& stop) {
+    std::vector<const char*> statements = {"BEGIN"};
+    for (const auto& step : plant_steps())
+        statements.insert(statements.end(), step.begin(), step.end());
+    const PlantOutcome outcome = exec_all(statements, stop);
+    if (outcome.ok())
+        exec("ROLLBACK", {}, stop);
+    return outcome;
+}
+
 } // namespace tolvar

@@ -76,6 +76,8 @@ public:
     PlantInsert insert(const QList<PlantRun>& runs, const std::stop_token& stop);
     // Whether the runs table takes a row: an insert rolled back (for the check).
     PlantOutcome try_insert(const PlantRun& run, const std::stop_token& stop);
+    // Whether the station may make the tables: made and rolled back (for the check).
+    PlantOutcome try_schema(const std::stop_token& stop);
 
 private:
     struct Result;
