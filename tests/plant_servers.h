@@ -19,7 +19,6 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QThread>
 #include <chrono>
 #include <csignal>
