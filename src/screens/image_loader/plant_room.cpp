@@ -140,11 +140,15 @@ void PlantRoom::watch_screen() {
     const auto changed = [this] { state_changed(); };
     connect(monitor_, &RunMonitor::btn_run_changed, this, changed);
     connect(link_, &PlcLinkStatus::changed, this, changed);
-    connect(monitor_, &RunMonitor::checkpoint_row_changed, this, [this, changed] {
+    connect(monitor_, &RunMonitor::checkpoint_row_changed, this, [this] {
         if (CheckpointRow* row = monitor_->checkpoint_row())
-            connect(row, &CheckpointRow::changed, this, changed, Qt::UniqueConnection);
+            connect(row, &CheckpointRow::changed, this, &PlantRoom::state_changed,
+                    Qt::UniqueConnection);
         state_changed();
     });
+    if (CheckpointRow* row = monitor_->checkpoint_row())
+        connect(row, &CheckpointRow::changed, this, &PlantRoom::state_changed,
+                Qt::UniqueConnection);
     state_changed();
 }
 
