@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <libpq-fe.h>
@@ -38,11 +39,11 @@ inline int free_port() {
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = 0;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t size = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0;
     ::close(fd);
-    return ntohs(a.sin_port);
+    return bound ? ntohs(a.sin_port) : 0;
 }
 
 inline bool process_alive(pid_t pid) {
@@ -175,8 +176,11 @@ public:
         const QString pwfile = dir_.path() + "/admin-password";
         write_file(pwfile, admin_password);
         if (as_nobody_) {
-            const passwd* nobody = ::getpwnam("nobody");
-            if (!nobody)
+            passwd entry{};
+            passwd* nobody = nullptr;
+            std::array<char, 1024> buffer{};
+            if (::getpwnam_r("nobody", &entry, buffer.data(), buffer.size(), &nobody) != 0 ||
+                !nobody)
                 return fail("no user nobody to run PostgreSQL as");
             uid_ = nobody->pw_uid;
             gid_ = nobody->pw_gid;
@@ -278,7 +282,7 @@ private:
         f.open(QIODevice::Append);
         f.write(text);
     }
-    bool server_command(const QString& program, const QStringList& args, QString* out) {
+    bool server_command(const QString& program, const QStringList& args, QString* out) const {
         if (!as_nobody_)
             return run(program, args, out);
         return run("runuser", QStringList{"-u", "nobody", "--", program} + args, out);
@@ -291,7 +295,7 @@ private:
         pid_ = 0;
         return gone;
     }
-    void signal_tree(int sig) {
+    void signal_tree(int sig) const {
         // The postmaster and its children (pgrep -P lists them).
         QString children;
         run("pgrep", {"-P", QString::number(pid_)}, &children);

@@ -27,7 +27,7 @@ double drain(PostgresServer& pg, const QString& station_name, int runs, int batc
                        options);
     if (!station.drained(600000)) {
         std::fprintf(stderr, "not drained\n");
-        std::exit(1);
+        return 0;
     }
     const double seconds = double(t.nsecsElapsed()) / 1e9;
     PgAdmin admin(pg.admin_conninfo());
@@ -38,7 +38,7 @@ double drain(PostgresServer& pg, const QString& station_name, int runs, int batc
                            .toInt();
     if (stored != runs) {
         std::fprintf(stderr, "%d runs stored of %d\n", stored, runs);
-        std::exit(1);
+        return 0;
     }
     return runs / seconds;
 }
@@ -63,5 +63,5 @@ int main(int argc, char** argv) {
     std::printf("@row\tbacklog of 10,000 runs to PostgreSQL\t%.0f runs/s\t-\t%.0f runs/s one "
                 "per statement\t%.1fx\t>= 1,000 runs/s\n",
                 batched, single, batched / single);
-    return batched >= 1000 ? 0 : 1;
+    return batched >= 1000 && single > 0 ? 0 : 1;
 }

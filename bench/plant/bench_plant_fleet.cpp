@@ -62,7 +62,7 @@ StationArgs parse(const QStringList& args) {
 // start and, a second later, its verdict every interval.
 int station_main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const StationArgs a = parse(app.arguments());
+    const StationArgs a = parse(QCoreApplication::arguments());
     std::shared_ptr<PlantFeed> feed;
     if (!a.database.isEmpty()) {
         PlantSettings s;
@@ -139,10 +139,10 @@ int station_main(int argc, char** argv) {
             std::printf("recorded %d\nlongest_stall_us %lld\n", recorded,
                         static_cast<long long>(longest_ns / 1000));
             std::fflush(stdout);
-            app.quit();
+            QCoreApplication::quit();
         });
     });
-    const int status = app.exec();
+    const int status = QCoreApplication::exec();
     writer.reset();
     return status;
 }

@@ -223,6 +223,7 @@ PlantDatabase::Result PlantDatabase::exec(const char* sql, const std::vector<QBy
         return r;
     }
     std::vector<const char*> values;
+    values.reserve(params.size());
     for (const QByteArray& p : params)
         values.push_back(p.constData());
     const auto lost = [&](const QString& why) {
@@ -264,6 +265,7 @@ PlantDatabase::Result PlantDatabase::exec(const char* sql, const std::vector<QBy
         if (status == PGRES_TUPLES_OK && !failed) {
             for (int row = 0; row < PQntuples(res); ++row) {
                 std::vector<QByteArray> values_of_row;
+                values_of_row.reserve(std::size_t(PQnfields(res)));
                 for (int col = 0; col < PQnfields(res); ++col)
                     values_of_row.emplace_back(PQgetvalue(res, row, col),
                                                PQgetlength(res, row, col));
@@ -428,7 +430,7 @@ PlantOutcome PlantDatabase::try_schema(const std::stop_token& stop) {
     std::vector<const char*> statements = {"BEGIN"};
     for (const auto& step : plant_steps())
         statements.insert(statements.end(), step.begin(), step.end());
-    const PlantOutcome outcome = exec_all(statements, stop);
+    PlantOutcome outcome = exec_all(statements, stop);
     if (outcome.ok())
         exec("ROLLBACK", {}, stop);
     return outcome;

@@ -18,7 +18,7 @@ constexpr int qos = 1;
 
 QString mosquitto_text(int rc) {
     if (rc == MOSQ_ERR_ERRNO)
-        return QString::fromLocal8Bit(std::strerror(errno));
+        return qt_error_string(errno);
     return QString::fromUtf8(mosquitto_strerror(rc));
 }
 

@@ -133,7 +133,7 @@ PlantProbe probe_broker(const PlantSettings& settings, std::chrono::milliseconds
     if (rc != MOSQ_ERR_SUCCESS)
         return done(
             {false, QStringLiteral("%1: %2").arg(
-                        where, rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(std::strerror(errno))
+                        where, rc == MOSQ_ERR_ERRNO ? qt_error_string(errno)
                                                     : QString::fromUtf8(mosquitto_strerror(rc)))});
     return done({false, QStringLiteral("%1: %2 within %3 s")
                             .arg(where, seen.connack == 0

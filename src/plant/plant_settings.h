@@ -45,8 +45,8 @@ struct PlantSettingsRead {
 };
 
 // Parses the URLs; a fault names the key and what is wrong with it.
-std::optional<DatabaseTarget> parse_database_url(const QString& url, QString* error);
-std::optional<BrokerTarget> parse_broker_url(const QString& url, QString* error);
+std::optional<DatabaseTarget> parse_database_url(const QString& text, QString* error);
+std::optional<BrokerTarget> parse_broker_url(const QString& text, QString* error);
 // A topic prefix of one or more levels ("tolvar", "acme/plant1/assembly"): no wildcards,
 // no empty level, no leading or trailing slash.
 bool topic_prefix_valid(const QString& prefix);

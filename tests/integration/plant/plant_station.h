@@ -49,7 +49,7 @@ public:
     ~PlantStation() { stop(); }
 
     void set_password(const QByteArray& password,
-                      QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner) {
+                      QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner) const {
         QFile f(settings_.password_file);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         f.write(password + "\n");

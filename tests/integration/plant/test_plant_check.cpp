@@ -11,7 +11,7 @@ using namespace plant_test;
 namespace {
 
 QString write_config(const QTemporaryDir& dir, const QString& plant) {
-    const QString path = dir.filePath("config.ini");
+    QString path = dir.filePath("config.ini");
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(("[Settings]\nstation = P110-1\n" + plant).toUtf8());
@@ -19,7 +19,7 @@ QString write_config(const QTemporaryDir& dir, const QString& plant) {
 }
 
 QString password_file(const QTemporaryDir& dir, const QByteArray& password) {
-    const QString path = dir.filePath("password");
+    QString path = dir.filePath("password");
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(password + "\n");
