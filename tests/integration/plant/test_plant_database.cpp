@@ -156,9 +156,10 @@ private slots:
         QCOMPARE(plant_runs(*pg_), expected_runs(1, 10));
     }
 
-    // Runs sent again (their delivery was not marked) are recognised and left alone; a run
-    // id the plant holds for another run (a new history database under the station's old
-    // name) makes the waiting runs take ids after the plant's highest.
+    // Runs sent again (their delivery was not marked) are recognised, left alone and
+    // marked delivered; a run id the plant holds for another run (a new history database
+    // under the station's old name) makes the waiting runs take ids after the plant's
+    // highest.
     void resend_and_reused_ids() {
         PlantDatabase db(*parse_database_url(pg_->station_url(), nullptr), {}, {});
         QVERIFY(db.connect(PostgresServer::station_password, {}).ok());
@@ -176,6 +177,16 @@ private slots:
         QVERIFY(again.inserted.isEmpty());
         QCOMPARE(again.duplicates.size(), 4);
         QVERIFY(again.collisions.isEmpty());
+        // The same runs from an outbox that never saw their delivery marked.
+        {
+            PlantStation resend(pg_->station_url());
+            resend.start();
+            resend.record(1, 4);
+            QVERIFY(resend.drained());
+            QCOMPARE(resend.status().delivered, qint64(4));
+            QCOMPARE(resend.summary().set_aside, 0);
+            QCOMPARE(plant_runs(*pg_), expected_runs(1, 4));
+        }
 
         PlantStation fresh(pg_->station_url()); // its outbox numbers from 1 again
         fresh.start();
