@@ -26,7 +26,7 @@ endif
 
 all: build
 
-# What building needs; what testing needs besides; MinGW-w64 and Wine for the `windows` label.
+# What building needs; what testing needs besides (MinGW-w64 among it); Wine for the `windows` label.
 deps-build:
 	@bash scripts/install-deps.sh build
 

@@ -1,6 +1,7 @@
 # The installed build (cmake --install): the station and the simulator in one folder with
 # static/ beside them, which is where an installed station looks for its resources.
-#   Windows:       <prefix>/tolvar.exe, tolvar-plcsim.exe, static/
+#   Windows:       <prefix>/tolvar.exe, tolvar.com (its console companion), tolvar-plcsim.exe,
+#                  static/, doc/
 #   Linux and co.: <prefix>/lib/tolvar/{tolvar,tolvar-plcsim,static/}, the program's own
 #                  folder as Debian keeps one; <prefix>/bin/tolvar and tolvar-plcsim link
 #                  there (the station finds its folder through the link), plus the desktop
@@ -26,6 +27,9 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS tolvar RUNTIME DESTINATION ${TOLVAR_INSTALL_DIR})
+if(TARGET tolvar_console)
+  install(TARGETS tolvar_console RUNTIME DESTINATION ${TOLVAR_INSTALL_DIR})
+endif()
 if(TARGET tolvar-plcsim)
   install(TARGETS tolvar-plcsim RUNTIME DESTINATION ${TOLVAR_INSTALL_DIR})
 endif()
@@ -74,6 +78,22 @@ if(NOT WIN32)
   install(FILES ${CMAKE_SOURCE_DIR}/static/tolvar.png
           DESTINATION share/icons/hicolor/64x64/apps)
 endif()
+
+# For commissioning: the guides an integrator follows, the commented sample settings files
+# and the simulator's own description,
+# where Debian keeps a package's documentation (on Windows, doc\ beside the station).
+if(WIN32)
+  set(TOLVAR_DOC_DIR doc)
+else()
+  set(TOLVAR_DOC_DIR share/doc/tolvar)
+endif()
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/examples/config.ini
+              ${CMAKE_SOURCE_DIR}/packaging/examples/plc.ini
+        DESTINATION ${TOLVAR_DOC_DIR}/examples)
+install(FILES ${CMAKE_SOURCE_DIR}/tools/plcsim/README.md DESTINATION ${TOLVAR_DOC_DIR}/plcsim)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/commissioning.md ${CMAKE_SOURCE_DIR}/docs/operating.md
+              ${CMAKE_SOURCE_DIR}/docs/history.md ${CMAKE_SOURCE_DIR}/docs/check-json.md
+        DESTINATION ${TOLVAR_DOC_DIR})
 
 if(WIN32)
   # The .pdb names the crash report's chain of calls (DbgHelp finds it beside the .exe).

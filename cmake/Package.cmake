@@ -80,7 +80,10 @@ station without a machine.")
 set(tolvar_runtime_packages
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
     qml6-module-qtquick-dialogs qml6-module-qtquick-window qml6-module-qtquick-templates
-    qml6-module-qtqml-workerscript qml6-module-qtqml qml6-module-qt-labs-folderlistmodel)
+    qml6-module-qtqml-workerscript qml6-module-qtqml qml6-module-qt-labs-folderlistmodel
+    # Qt SQL's SQLite driver is a plugin, which dpkg-shlibdeps does not see: without it no
+    # run would be recorded.
+    libqt6sql6-sqlite)
 if(TOLVAR_LINK_SYSTEM_FONTS)
   list(APPEND tolvar_runtime_packages fonts-noto-cjk fonts-materialdesignicons-webfont)
 endif()

@@ -19,6 +19,10 @@ qt_add_qml_module(tolvar_core
   QML_FILES ${TOLVAR_QML_FILES}
   SOURCES ${TOLVAR_CORE_SOURCES}
 )
+# The sample plc.ini, from which a first start makes the user's commented template
+# (src/shell/first_start.cpp).
+qt_add_resources(tolvar_core tolvar_templates PREFIX /templates
+  BASE ${CMAKE_SOURCE_DIR}/packaging/examples FILES ${CMAKE_SOURCE_DIR}/packaging/examples/plc.ini)
 # The generated type registration includes each class's header by its bare name.
 set(header_dirs)
 foreach(source ${TOLVAR_CORE_SOURCES})
@@ -32,7 +36,8 @@ target_compile_definitions(tolvar_core PUBLIC TOLVAR_VERSION="${PROJECT_VERSION}
 target_include_directories(tolvar_core PRIVATE ${header_dirs})
 target_link_libraries(tolvar_core PUBLIC
   Qt6::Core Qt6::Gui Qt6::Quick Qt6::QuickControls2 Qt6::Sql
-  PkgConfig::LIBZIP PkgConfig::QRCODEGEN pugixml::pugixml nlohmann_json::nlohmann_json
+  PkgConfig::LIBZIP tolvar_qrcodegen PkgConfig::XLSXWRITER pugixml::pugixml
+  nlohmann_json::nlohmann_json
   Threads::Threads)
 # The plant links (src/plant): libpq for the plant database, libmosquitto for the broker.
 pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)

@@ -23,7 +23,7 @@ set(TOLVAR_LONG_TESTS
   test_machine_interlock_after_a_run 61 test_machine_interlock_a_ready_machine 60
   test_recorded_shift 65 test_program_call 43 e2e_history_kill 33 test_start_and_prepare 28
   test_status_monitor 27 test_product_list 22 e2e_celebration 20 e2e_demo_loop_ng 18
-  e2e_demo_loop 18 e2e_marks 18 test_workbook_shapes 22 test_hostile_workbooks 14 package_deb 13)
+  e2e_demo_loop 18 e2e_marks 18 test_workbook_shapes 22 test_hostile_workbooks 14 package_deb 13 windows_syntax 60)
 
 function(tolvar_set_test_cost name)
   list(FIND TOLVAR_LONG_TESTS ${name} at)

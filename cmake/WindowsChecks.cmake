@@ -2,6 +2,21 @@
 # project with cmake/mingw-w64-x86_64.cmake) and its checks run under Wine. Only when both
 # are installed (g++-mingw-w64-x86-64, wine64); scripts/install-deps.sh does not install
 # Wine. The Wine prefix is made once per build folder by the fixture test windows_prefix.
+# Every source of the Windows build compiled with MinGW-w64, syntax and semantics only
+# (scripts/windows_syntax.py), so that a Linux-only call in shared code fails here: part of
+# `make test` wherever the cross compiler is (scripts/install-deps.sh test installs it).
+find_program(TOLVAR_MINGW_POSIX_CXX x86_64-w64-mingw32-g++-posix)
+find_package(Python3 COMPONENTS Interpreter)
+if(TOLVAR_MINGW_POSIX_CXX AND Python3_Interpreter_FOUND)
+  add_test(NAME windows_syntax
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/windows_syntax.py ${CMAKE_BINARY_DIR}
+            --jobs 4 --compiler ${TOLVAR_MINGW_POSIX_CXX})
+  set_tests_properties(windows_syntax PROPERTIES LABELS windows-syntax TIMEOUT 600 PROCESSORS 4)
+  tolvar_set_test_cost(windows_syntax)
+else()
+  message(STATUS "Windows syntax check: off (needs x86_64-w64-mingw32-g++-posix)")
+endif()
+
 find_program(TOLVAR_MINGW_CXX x86_64-w64-mingw32-g++)
 find_program(TOLVAR_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(TOLVAR_WINE NAMES wine64 wine)

@@ -3,7 +3,8 @@
 # missing is installed; nothing is asked.
 #   install-deps.sh build     building the station, its tests and benchmarks, and running it
 #   install-deps.sh test      the above, and what the tests, fuzzing and the linters run
-#   install-deps.sh windows   the above, and MinGW-w64 and Wine for the `windows` label
+#                             (MinGW-w64 among them: the Windows sources' syntax check)
+#   install-deps.sh windows   the above, and Wine for the `windows` label
 # (no argument: test)
 set -euo pipefail
 
@@ -16,7 +17,7 @@ BUILD=(
   qml6-module-qttest qml6-module-qtquick-particles qt6-gtk-platformtheme qt6-qpa-plugins
   qml6-module-qt-labs-folderlistmodel
   libqt6svg6 libqt6sql6-sqlite libgl-dev
-  libasio-dev libzip-dev libpugixml-dev libqrcodegencpp-dev nlohmann-json3-dev
+  libasio-dev libzip-dev libpugixml-dev libqrcodegencpp-dev nlohmann-json3-dev libxlsxwriter-dev
   libpq-dev libmosquitto-dev
   libbenchmark-dev libjpeg62-turbo-dev libpng-dev
   fonts-materialdesignicons-webfont fonts-noto-cjk
@@ -27,9 +28,10 @@ TEST=(
   clang libfuzzer-14-dev libclang-rt-14-dev
   xvfb xauth xdotool zbar-tools imagemagick x11-utils procps desktop-file-utils
   dbus-daemon dbus-bin at-spi2-core gir1.2-atspi-2.0 python3-gi python3-segno
+  g++-mingw-w64-x86-64 libreoffice-calc-nogui util-linux
   postgresql-15 mosquitto mosquitto-clients openssl
 )
-WINDOWS=(g++-mingw-w64-x86-64 wine64)
+WINDOWS=(wine64)
 
 case "${1:-test}" in
   build) PACKAGES=("${BUILD[@]}") ;;

@@ -76,18 +76,37 @@ int station_main(int argc, char** argv) {
                                  std::fprintf(stderr, "%s\n", qPrintable(line));
                              }});
     }
-    std::function<void(const RunRecord&)> stored;
-    if (feed)
-        stored = [feed, station = a.station](const RunRecord& run) {
-            feed->stored({{plant_key_of(run), plant_run_of(run, station)}});
+    HistoryWriter::Hooks hooks{
+        .report = [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); },
+        .status = {},
+        .stored = {}};
+    if (feed) {
+        hooks.stored = [feed, station = a.station](const QList<RunRecord>& runs) {
+            QList<std::pair<QString, PlantRun>> rows;
+            for (const RunRecord& run : runs)
+                rows.append({plant_key_of(run), plant_run_of(run, station)});
+            feed->stored(rows);
         };
-    auto writer = std::make_unique<HistoryWriter>(
-        a.history, [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); },
-        stored);
+    }
+    auto writer = std::make_unique<HistoryWriter>(a.history, std::move(hooks));
     RunRecorder recorder;
     int recorded = 0;
-    const auto moment = [](RunState state) {
-        return RunRecorder::Moment{state, 512, {0, 1, 2}, QDateTime::currentDateTimeUtc(), 1, 0};
+    // The machine's status words at a poll: idle, running with three checkpoints, or OK.
+    const auto poll = [&](int running, int ok) {
+        StatusSnapshot words;
+        words.program = 512;
+        words.running = running;
+        words.ok = ok;
+        words.total = 3;
+        if (running || ok)
+            words.p[0] = words.p[1] = words.p[2] = 1;
+        for (RunRecord& run : recorder.poll(
+                 {words, 512, QDateTime::currentDateTimeUtc(), RunRecorder::Clock::now()})) {
+            run.uid = new_run_uid();
+            run.station = a.station;
+            writer->record(std::move(run), {});
+            ++recorded;
+        }
     };
     const auto state = [&](const char* run_state) {
         if (feed)
@@ -97,16 +116,14 @@ int station_main(int argc, char** argv) {
                 {"plc_program",
                  512}}.dump());
     };
-    recorder.observe(moment(RunState::normal));
+    poll(0, 0);
     QTimer runs;
     QObject::connect(&runs, &QTimer::timeout, [&] {
-        recorder.observe(moment(RunState::running));
+        poll(0, 0);
+        poll(1, 0);
         state("running");
         QTimer::singleShot(1000, [&] {
-            if (auto run = recorder.observe(moment(RunState::ok))) {
-                writer->record(std::move(*run));
-                ++recorded;
-            }
+            poll(0, 1);
             state("ok");
         });
     });

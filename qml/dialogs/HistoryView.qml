@@ -6,8 +6,8 @@ import QtQuick.Layouts
 import Tolvar
 
 // The run history over the whole window: the current day's runs per hour (OK and NG) and
-// their mean cycle times as bar charts, and the latest runs as a list. Built at each
-// opening from what its room read then.
+// their mean cycle times as bar charts, and the latest runs as a list, read again by its
+// room as each run is stored; above them, while runs wait for the database, why.
 Popup {
     id: view
     objectName: "history_view"
@@ -46,6 +46,17 @@ Popup {
                 accessible_name: view.text("close")
                 onClicked: view.close()
             }
+        }
+
+        Label {
+            objectName: "history_waiting"
+            visible: view.room.waiting !== ""
+            text: view.room.waiting
+            font.pixelSize: Theme.productFont
+            color: "orange"
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+            Accessible.name: text
         }
 
         RowLayout {

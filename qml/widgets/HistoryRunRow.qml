@@ -9,13 +9,13 @@ import Tolvar
 // reached the plant database.
 RowLayout {
     id: row
-    // {"time", "program", "name", "line", "duration", "result", "plant", "plant_state"}
+    // {"time", "program", "name", "line", "duration_text", "result", "result_text", "plant",
+    // "plant_state"}
     required property var modelData
-    readonly property string duration: row.modelData.duration.toFixed(1) + " s"
     spacing: Theme.margin
     Accessible.role: Accessible.ListItem
     Accessible.name: row.modelData.time + " " + row.modelData.program + " " + row.modelData.name
-                     + " " + row.modelData.result + " " + row.duration
+                     + " " + row.modelData.result_text + " " + row.modelData.duration_text
 
     component Cell: Label {
         font.pixelSize: Theme.productFont
@@ -25,14 +25,17 @@ RowLayout {
     Cell { text: row.modelData.program; Layout.preferredWidth: 80 }
     Cell { text: row.modelData.name; font.family: "noto"; Layout.fillWidth: true }
     Cell { text: row.modelData.line; Layout.preferredWidth: 120 }
-    Cell { text: row.duration; Layout.preferredWidth: 90; horizontalAlignment: Text.AlignRight }
     Cell {
-        text: row.modelData.result === "interrupted"
-              ? StationTexts.text("history_interrupted", Tolvar.lang) : row.modelData.result
+        text: row.modelData.duration_text
+        Layout.preferredWidth: 90
+        horizontalAlignment: Text.AlignRight
+    }
+    Cell {
+        text: row.modelData.result_text
         color: row.modelData.result === "OK" ? "#4caf50"
              : row.modelData.result === "NG" ? "#f44336" : "#bdbdbd"
         font.bold: true
-        Layout.preferredWidth: 110
+        Layout.preferredWidth: 160
     }
     Cell {
         objectName: "history_plant"

@@ -1,5 +1,6 @@
 #include "app/tolvar.h"
 
+#include "catalogue/product_catalogue.h"
 #include "screens/image_loader/image_loader_screen.h"
 #include "screens/products/product_screen.h"
 #include "screens/select_category/select_category_screen.h"
@@ -7,9 +8,8 @@
 #include "shell/file_locations.h"
 #include "shell/fonts.h"
 #include "shell/ini_file.h"
-#include "shell/texts.h"
 #include "shell/layout_warnings.h"
-#include "catalogue/product_catalogue.h"
+#include "shell/texts.h"
 #include "shell/thread_priority.h"
 #include "shell/version.h"
 #include "shell/view_guard.h"
@@ -19,6 +19,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QSysInfo>
 #include <QTimer>
 #include <stdexcept>
 
@@ -45,6 +46,10 @@ Tolvar::Tolvar(QObject* parent)
     , keys_(new KeyDispatch(this)) {
     running_instance = this;
     connect(catalogue_, &CatalogueStore::changed, this, &Tolvar::products_changed);
+    connect(catalogue_, &CatalogueStore::read_failed, this,
+            [this](const QString& path, const QString& why) {
+                refuse_file(QFileInfo(path).fileName(), why);
+            });
     f_ = resource_path(QStringLiteral("static/noto.ttf"));
     use_as_default_font(f_);
     icon_ = resource_path(QStringLiteral("static/icon.ico"));
@@ -53,6 +58,11 @@ Tolvar::Tolvar(QObject* parent)
     defer(this, [this] { load_config(); });
     defer(this, [this] { get_list_products(); });
     lang_ = default_language();
+}
+
+// The name a station without a `station` setting stores with its runs.
+QString Tolvar::default_station_name() {
+    return QSysInfo::machineHostName();
 }
 
 Tolvar::~Tolvar() {
@@ -96,20 +106,28 @@ void Tolvar::apply_setting(const QString& key, const QString& value) {
         product_file_path_ = value;
     } else if (key == QLatin1String("qr_type")) {
         qr_type_ = value;
+    } else if (key == QLatin1String("station")) {
+        station_ = value.trimmed().isEmpty() ? default_station_name() : value.trimmed();
     }
     emit settings_changed();
+}
+
+void Tolvar::refuse_file(const QString& file, const QString& why) {
+    file_refusals_.append({file, why});
+    emit file_refused(file, why);
 }
 
 void Tolvar::load_config() {
     const IniReadResult file = read_ini_file(config_file_);
     if (!file.document) {
         diag(file.error);
+        refuse_file(QStringLiteral("config.ini"), file.error);
         return;
     }
     const IniSection* section = file.document->section(settings_section);
     if (!section)
         return;
-    for (const char* key : {"img_directory", "product_file_path"}) {
+    for (const char* key : {"img_directory", "product_file_path", "station"}) {
         if (auto value = section->value(QLatin1String(key)))
             apply_setting(QLatin1String(key), *value);
     }
@@ -221,4 +239,5 @@ bool Tolvar::dispatch_key(int key, const QString& codepoint, const QStringList& 
 
 // The properties name the screens, which this file includes: the meta-object code is
 // compiled here, where their types are complete.
+// NOLINTNEXTLINE(bugprone-suspicious-include): moc's output is meant to be included so.
 #include "moc_tolvar.cpp"

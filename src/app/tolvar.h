@@ -8,6 +8,7 @@
 #include "catalogue/product_record.h"
 #include "shell/task_runner.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -70,6 +71,9 @@ public:
     std::optional<QString> product_file_path() const { return product_file_path_; }
     QString qr_type() const { return qr_type_; }
     QString lang() const { return lang_; }
+    // config.ini's `station`, stored with every run: the host name when it is not set.
+    QString station() const { return station_; }
+    static QString default_station_name();
     void set_lang(const QString& language);
     void load_config();
     // Sets the value in memory, then in the settings file. A failure to store it is written
@@ -120,21 +124,35 @@ public:
 
     TaskRunner& tasks() { return tasks_; }
 
+    // A file the station could not use since it started: config.ini, or the workbook by its
+    // name, with the reason in plain words (the line, what to do). The operator screen
+    // tells each one; those before it was made are kept here for it.
+    struct FileRefusal {
+        QString file;
+        QString why;
+    };
+    const QList<FileRefusal>& file_refusals() const { return file_refusals_; }
+
 signals:
     void lang_changed();
     void settings_changed();
     void products_changed();
     void current_screen_changed();
     void screens_ready_changed();
+    // The file's name and why; unnamed, as moc's definition, compiled in this class's
+    // source, names them otherwise.
+    void file_refused(const QString&, const QString&);
 
 private:
     void apply_setting(const QString& key, const QString& value);
+    void refuse_file(const QString& file, const QString& why);
 
     QString f_;
     QString icon_;
     std::optional<QString> product_file_path_;
     std::optional<QString> img_directory_;
     QString qr_type_ = QStringLiteral("program");
+    QString station_ = default_station_name();
     QString config_file_;
     QString plc_setting_file_;
     CatalogueStore* catalogue_; // a child: deleted after the tasks that read it have ended
@@ -148,6 +166,7 @@ private:
     SelectCategoryScreen* select_category_ = nullptr;
     ProductScreen* products_screen_ = nullptr;
     KeyDispatch* keys_;
+    QList<FileRefusal> file_refusals_;
     TaskRunner tasks_;
 };
 

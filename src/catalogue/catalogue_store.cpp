@@ -71,6 +71,7 @@ void CatalogueStore::take(std::uint64_t serial, Stamp stamp, CatalogueReadResult
         replace(std::move(*result.records));
     } else {
         diag(result.error);
+        emit read_failed(path, result.error);
     }
     if (again)
         read(path);

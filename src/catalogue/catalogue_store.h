@@ -38,6 +38,8 @@ public:
 signals:
     // The records were replaced.
     void changed();
+    // The workbook `path` could not be read: `why` (the catalogue stays as it was).
+    void read_failed(const QString& path, const QString& why);
 
 private:
     // A workbook as last seen: a read of it gives the same records while these stay.

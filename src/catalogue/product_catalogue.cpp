@@ -3,6 +3,7 @@
 #include "xlsx/reader_thread.h"
 #include "xlsx/workbook_reader.h"
 
+#include <QFile>
 #include <new>
 #include <utility>
 
@@ -11,9 +12,24 @@ namespace {
 
 const QString catalogue_sheet = QStringLiteral("プログレス");
 
+// What the engineer can do about the two refusals met most when commissioning: a workbook
+// saved in the old format, and the catalogue's sheet under another name.
+QString advice(const QString& path, const QString& why) {
+    if (why.startsWith(QLatin1String("not a zip archive"))) {
+        QFile file(path);
+        const bool ole = file.open(QIODevice::ReadOnly) && file.read(4) == "\xD0\xCF\x11\xE0";
+        return ole ? QStringLiteral("; it is an Excel 97-2003 workbook (.xls): open it in the "
+                                    "spreadsheet program and save it as .xlsx")
+                   : QStringLiteral("; save it as .xlsx (Excel Workbook)");
+    }
+    if (why.startsWith(QLatin1String("no worksheet named")))
+        return QStringLiteral("; rename the catalogue's sheet to '%1'").arg(catalogue_sheet);
+    return {};
+}
+
 CatalogueReadResult failure(const QString& path, const QString& why) {
-    return {std::nullopt,
-            QStringLiteral("cannot read the product workbook '%1': %2").arg(path, why)};
+    return {std::nullopt, QStringLiteral("cannot read the product workbook '%1': %2%3")
+                              .arg(path, why, advice(path, why))};
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include "shell/file_locations.h"
 
 #include <QCoreApplication>
-#include <QStringList>
 #include <cstdio>
 #include <string>
 
@@ -19,23 +18,9 @@ void print(std::FILE* stream, const std::string& text) {
 
 } // namespace
 
-bool is_check_command(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]) == "--check")
-            return true;
-    return false;
-}
-
-int run_check_command(int argc, char** argv) {
+int run_check_command(int argc, char** argv, bool json) {
     // No window, no platform plugin: the check reads files and the PLC, nothing else.
     QCoreApplication application(argc, argv);
-    QStringList options = QCoreApplication::arguments().mid(1);
-    options.removeAll(QStringLiteral("--check"));
-    const bool json = options.removeAll(QStringLiteral("--json")) > 0;
-    if (!options.isEmpty()) {
-        print(stderr, "usage: tolvar --check [--json]\n");
-        return 2;
-    }
     send_diagnostics_to_stderr();
     set_bundle_folder(QCoreApplication::applicationDirPath());
     const CheckReport report = StationCheck(CheckPaths::of_station()).run();

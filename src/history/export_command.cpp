@@ -4,22 +4,60 @@
 #include "history/history_store.h"
 
 #include <QCoreApplication>
-#include <QStringList>
 #include <cstdio>
 #include <cstring>
 
 namespace tolvar {
 namespace {
 
-constexpr const char* usage = "usage: tolvar --export-history FILE.csv [--since DATE]\n"
-                              "  DATE: YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], local time\n";
-
-int fail_usage(const char* why) {
-    std::fprintf(stderr, "%s\n%s", why, usage);
-    return 2;
+void print(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
 }
 
 } // namespace
+
+QString export_usage() {
+    return QStringLiteral("usage: tolvar --export-history FILE [--since DATE]\n"
+                          "  FILE: a .csv file, a .xlsx workbook, or - for CSV on standard output\n"
+                          "  DATE: YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], local time\n");
+}
+
+std::variant<ExportRequest, QString> parse_export_arguments(const QStringList& arguments) {
+    ExportRequest request;
+    bool target_given = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        const bool has_value = i + 1 < arguments.size();
+        if (arg == QLatin1String("--export-history") && has_value && !target_given) {
+            request.target = arguments[++i];
+            target_given = !request.target.isEmpty();
+            if (!target_given)
+                return QStringLiteral("--export-history needs the file to write");
+        } else if (arg == QLatin1String("--export-history") && !has_value) {
+            return QStringLiteral("--export-history needs the file to write");
+        } else if (arg == QLatin1String("--since") && !has_value) {
+            return QStringLiteral("--since needs a date");
+        } else if (arg == QLatin1String("--since") && !request.since) {
+            request.since = parse_since(arguments[++i]);
+            if (!request.since)
+                return QStringLiteral("--since: not a date or a date and time");
+        } else {
+            return QStringLiteral("unexpected argument: %1").arg(arg);
+        }
+    }
+    if (!target_given)
+        return QStringLiteral("--export-history needs the file to write");
+    return request;
+}
+
+int run_export(const ExportRequest& request) {
+    const ExportResult result = export_history(history_path(), request.target, request.since);
+    const bool data_on_stdout = exports_to_stdout(request.target);
+    print(result.ok && !data_on_stdout ? stdout : stderr, result.message + '\n');
+    return result.ok ? 0 : 1;
+}
 
 std::optional<int> run_export_command(int argc, char** argv) {
     bool asked = false;
@@ -27,29 +65,13 @@ std::optional<int> run_export_command(int argc, char** argv) {
         asked = asked || std::strcmp(argv[i], "--export-history") == 0;
     if (!asked)
         return std::nullopt;
-
     QCoreApplication app(argc, argv); // Qt SQL's driver is a plugin
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    QString csv;
-    std::optional<QDateTime> since;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        const bool has_value = i + 1 < args.size();
-        if (arg == QLatin1String("--export-history") && has_value && csv.isEmpty()) {
-            csv = args[++i];
-        } else if (arg == QLatin1String("--since") && has_value && !since) {
-            since = parse_since(args[++i]);
-            if (!since)
-                return fail_usage("--since: not a date or a date and time");
-        } else {
-            return fail_usage(qPrintable(QStringLiteral("unexpected argument: %1").arg(arg)));
-        }
+    const auto parsed = parse_export_arguments(QCoreApplication::arguments().mid(1));
+    if (const QString* why = std::get_if<QString>(&parsed)) {
+        print(stderr, *why + '\n' + export_usage());
+        return 2;
     }
-    if (csv.isEmpty())
-        return fail_usage("--export-history needs the CSV file to write");
-    const ExportResult result = export_history(history_path(), csv, since);
-    std::fprintf(result.ok ? stdout : stderr, "%s\n", qPrintable(result.message));
-    return result.ok ? 0 : 1;
+    return run_export(std::get<ExportRequest>(parsed));
 }
 
 } // namespace tolvar

@@ -1,7 +1,9 @@
 #include "history/history_store.h"
 
+#include "history/history_file.h"
 #include "shell/file_locations.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -11,75 +13,43 @@
 #include <atomic>
 #include <limits>
 
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#endif
+
 namespace tolvar {
 namespace {
-
-// 1: the runs with their OK or NG; 2: runs whose verdict was not seen ("interrupted") and
-// the ok and ng words that ended each run; 3: the plant outbox.
-constexpr int schema_version = 3;
-
-// The table as version 2 has it; `name` lets an upgrade build it beside the old one.
-QString runs_table(const QString& name) {
-    return QStringLiteral("CREATE TABLE %1 ("
-                          " id INTEGER PRIMARY KEY,"
-                          " program INTEGER NOT NULL,"
-                          " product_name TEXT NOT NULL,"
-                          " line TEXT NOT NULL,"
-                          " started_at INTEGER NOT NULL," // ms since the epoch, UTC
-                          " ended_at INTEGER NOT NULL,"
-                          " duration_ms INTEGER NOT NULL,"
-                          " result TEXT NOT NULL CHECK (result IN ('OK', 'NG', 'interrupted')),"
-                          " checkpoints TEXT NOT NULL," // the passed checkpoints, "1 2 5"
-                          " ok_bit INTEGER,"            // NULL: recorded before they were kept
-                          " ng_bit INTEGER)")
-        .arg(name);
-}
-
-// Each entry takes a file from the version before it to its own; all of it in one
-// transaction, so that a file is either upgraded or left as it was.
-const QStringList& upgrade_to(int version) {
-    static const QList<QStringList> steps = {
-        // 1: a new file.
-        {runs_table(QStringLiteral("runs")),
-         QStringLiteral("CREATE INDEX runs_by_start ON runs (started_at)")},
-        // 2: the result may be "interrupted", and the ok and ng words are kept. SQLite
-        // cannot change a CHECK, so the table is built anew beside the old one.
-        {runs_table(QStringLiteral("runs_2")),
-         QStringLiteral("INSERT INTO runs_2 (id, program, product_name, line, started_at,"
-                        " ended_at, duration_ms, result, checkpoints) SELECT id, program,"
-                        " product_name, line, started_at, ended_at, duration_ms, result,"
-                        " checkpoints FROM runs"),
-         QStringLiteral("DROP TABLE runs"), QStringLiteral("ALTER TABLE runs_2 RENAME TO runs"),
-         QStringLiteral("CREATE INDEX runs_by_start ON runs (started_at)")},
-        // 3: the plant outbox (src/plant/plant_outbox.h): each run for the plant database
-        // with its run id, waiting until the plant has committed it.
-        {QStringLiteral("CREATE TABLE plant_outbox ("
-                        " seq INTEGER PRIMARY KEY AUTOINCREMENT," // the order of recording
-                        " local_key TEXT NOT NULL," // the run of this database it was made from
-                        " station TEXT NOT NULL,"
-                        " run_id INTEGER NOT NULL,"      // the station's sequence in the plant
-                        " payload TEXT,"                 // the run as JSON, while it waits
-                        " recorded_at INTEGER NOT NULL," // ms since the epoch, UTC
-                        " delivered_at INTEGER,"         // the plant committed it then
-                        " set_aside TEXT,"               // the plant database's refusal
-                        " set_aside_at INTEGER)"),
-         QStringLiteral("CREATE INDEX plant_outbox_waiting ON plant_outbox (seq)"
-                        " WHERE delivered_at IS NULL AND set_aside IS NULL"),
-         QStringLiteral("CREATE INDEX plant_outbox_by_key ON plant_outbox (local_key)"),
-         QStringLiteral("CREATE INDEX plant_outbox_by_station ON plant_outbox (station, run_id)")},
-    };
-    return steps[version - 1];
-}
 
 QString next_connection_name() {
     static std::atomic<int> serial{0};
     return QStringLiteral("tolvar-history-%1").arg(++serial);
 }
 
+// The file's identity while it keeps its name: a file put in its place has another.
+qint64 file_identity(const QString& path) {
+#if defined(Q_OS_UNIX)
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return qint64(st.st_ino) ^ (qint64(st.st_dev) << 40);
+#else
+    Q_UNUSED(path);
+    return 0;
+#endif
+}
+
 // The columns are NOT NULL: an empty text (a program the catalogue does not know, a run
 // with no checkpoint passed) is stored as "", not as SQL's NULL.
 QVariant text_value(const QString& text) {
     return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
+template <typename T> QVariant value_or_null(const std::optional<T>& value, QMetaType::Type type) {
+    return value ? QVariant::fromValue(*value) : QVariant(QMetaType(type));
+}
+
+QVariant time_value(const std::optional<QDateTime>& time) {
+    return time ? QVariant(time->toMSecsSinceEpoch()) : QVariant(QMetaType(QMetaType::LongLong));
 }
 
 QString checkpoint_text(const QList<int>& checkpoints) {
@@ -96,171 +66,321 @@ QList<int> checkpoint_list(const QString& text) {
     return checkpoints;
 }
 
-std::optional<int> bit_value(const QVariant& v) {
-    return v.isNull() ? std::nullopt : std::optional<int>(v.toInt());
+template <typename T> std::optional<T> optional_of(const QVariant& v) {
+    return v.isNull() ? std::nullopt : std::optional<T>(v.value<T>());
 }
 
+std::optional<QDateTime> time_of(const QVariant& v) {
+    return v.isNull()
+               ? std::nullopt
+               : std::optional<QDateTime>(QDateTime::fromMSecsSinceEpoch(v.toLongLong(), Qt::UTC));
+}
+
+// In the order of select_columns().
 RunRecord record_of(const QSqlQuery& q) {
     RunRecord r;
-    r.program = q.value(0).toInt();
-    r.product_name = q.value(1).toString();
-    r.line = q.value(2).toString();
-    r.started = QDateTime::fromMSecsSinceEpoch(q.value(3).toLongLong(), Qt::UTC);
-    r.ended = QDateTime::fromMSecsSinceEpoch(q.value(4).toLongLong(), Qt::UTC);
-    r.result = result_of(q.value(5).toString()).value_or(RunResult::ng);
-    r.checkpoints = checkpoint_list(q.value(6).toString());
-    r.ok_bit = bit_value(q.value(7));
-    r.ng_bit = bit_value(q.value(8));
+    r.id = q.value(0).toLongLong();
+    r.uid = q.value(1).toString();
+    r.station = optional_of<QString>(q.value(2));
+    r.program = q.value(3).toInt();
+    r.screen_program = optional_of<int>(q.value(4));
+    r.product_name = q.value(5).toString();
+    r.line = q.value(6).toString();
+    r.started = time_of(q.value(7));
+    r.ended = time_of(q.value(8)).value_or(QDateTime());
+    r.duration_ms = optional_of<qint64>(q.value(9));
+    r.result = result_of(q.value(10).toString()).value_or(RunResult::ng);
+    r.checkpoints = checkpoint_list(q.value(11).toString());
+    r.expected_checkpoints = optional_of<int>(q.value(12));
+    r.ok_bit = optional_of<int>(q.value(13));
+    r.ng_bit = optional_of<int>(q.value(14));
     return r;
+}
+
+// SQLite's primary result code of a failed statement (Qt reports the extended one, and
+// for a failed commit only SQLite's text).
+int sqlite_code(const QSqlError& error) {
+    bool number = false;
+    const int code = error.nativeErrorCode().toInt(&number);
+    if (number)
+        return code & 0xff;
+    const QString text = error.databaseText();
+    for (const auto& [words, known] :
+         {std::pair{"database is locked", 5}, std::pair{"database table is locked", 6},
+          std::pair{"database or disk is full", 13}, std::pair{"disk image is malformed", 11},
+          std::pair{"file is not a database", 26}})
+        if (text.contains(QLatin1String(words)))
+            return known;
+    return -1;
+}
+
+// A run whose uid is stored already is left out before it is given a number, so that the
+// numbers follow one another.
+constexpr const char* insert_run =
+    "INSERT INTO runs (uid, station, program, screen_program, product_name, line, started_at,"
+    " ended_at, duration_ms, result, checkpoints, expected_checkpoints, ok_bit, ng_bit)"
+    " SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?"
+    " WHERE NOT EXISTS (SELECT 1 FROM runs WHERE uid = ?)";
+
+void bind_run(QSqlQuery& q, const RunRecord& run) {
+    const QVariant uid = run.uid.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : run.uid;
+    q.addBindValue(uid);
+    q.addBindValue(value_or_null(run.station, QMetaType::QString));
+    q.addBindValue(run.program);
+    q.addBindValue(value_or_null(run.screen_program, QMetaType::Int));
+    q.addBindValue(text_value(run.product_name));
+    q.addBindValue(text_value(run.line));
+    q.addBindValue(time_value(run.started));
+    q.addBindValue(run.ended.toMSecsSinceEpoch());
+    q.addBindValue(value_or_null(run.duration_ms, QMetaType::LongLong));
+    q.addBindValue(result_text(run.result));
+    q.addBindValue(text_value(checkpoint_text(run.checkpoints)));
+    q.addBindValue(value_or_null(run.expected_checkpoints, QMetaType::Int));
+    q.addBindValue(value_or_null(run.ok_bit, QMetaType::Int));
+    q.addBindValue(value_or_null(run.ng_bit, QMetaType::Int));
+    q.addBindValue(uid);
+}
+
+// The local midnight-based limits of an hour, so that a day on which daylight saving time
+// changes is counted right.
+std::pair<qint64, qint64> hour_limits(QDate day, int hour) {
+    const QDateTime from(day, QTime(hour, 0));
+    const QDateTime to =
+        hour == 23 ? day.addDays(1).startOfDay() : QDateTime(day, QTime(hour + 1, 0));
+    return {from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch()};
 }
 
 } // namespace
 
 QString history_path() {
-    return get_app_data_path(QStringLiteral("history.sqlite"));
+    return is_development_layout() ? resource_path(QStringLiteral("history.sqlite"))
+                                   : get_app_data_path(QStringLiteral("history.sqlite"));
 }
 
 HistoryStore::HistoryStore()
     : connection_(next_connection_name()) {}
 
 HistoryStore::~HistoryStore() {
+    close();
+}
+
+void HistoryStore::close() {
+    open_ = false;
     if (QSqlDatabase::contains(connection_)) {
         QSqlDatabase::database(connection_, false).close();
         QSqlDatabase::removeDatabase(connection_);
     }
 }
 
-bool HistoryStore::fail(const QString& what) {
+bool HistoryStore::fail(const QString& what, StoreFailure failure) {
     error_ = what;
+    failure_ = failure;
     return false;
 }
 
-bool HistoryStore::open(const QString& path, bool read_only) {
-    open_ = false;
-    if (read_only && !QFileInfo(path).isFile())
-        return fail(QStringLiteral("no history database at %1").arg(path));
+bool HistoryStore::fail_sql(const QString& what, const QSqlError& error) {
+    switch (sqlite_code(error)) {
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return fail(QStringLiteral("locked by another program"), StoreFailure::busy);
+    case 13: // SQLITE_FULL
+        return fail(QStringLiteral("the file system is full"), StoreFailure::full);
+    case 11: // SQLITE_CORRUPT
+    case 26: // SQLITE_NOTADB
+        return fail(QStringLiteral("the file is damaged: %1").arg(error.databaseText()),
+                    StoreFailure::refused);
+    default:
+        return fail(
+            QStringLiteral("%1 while %2")
+                .arg(error.databaseText().isEmpty() ? error.text() : error.databaseText(), what));
+    }
+}
+
+bool HistoryStore::add_connection(const QString& path, bool read_only) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-    if (!db.isValid())
-        return fail(QStringLiteral("the SQLite driver of Qt SQL is not installed"));
     db.setDatabaseName(path);
-    // A busy file (the writer's commit) is waited for, not reported.
+    // A busy file (another connection's commit) is waited for, not reported.
     db.setConnectOptions(read_only
                              ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000")
                              : QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
     if (!db.open())
-        return fail(db.lastError().text());
-    if (!prepare_schema(read_only)) {
-        db.close();
+        return fail_sql(QStringLiteral("opening"), db.lastError());
+    return true;
+}
+
+bool HistoryStore::open(const QString& path, bool read_only) {
+    close();
+    path_ = path;
+    read_only_ = read_only;
+    error_.clear();
+    failure_ = StoreFailure::none;
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+        return fail(QStringLiteral("the SQLite driver of Qt SQL (libqt6sql6-sqlite) is not "
+                                   "installed"),
+                    StoreFailure::no_driver);
+    if (read_only && !QFileInfo(path).isFile())
+        return fail(QStringLiteral("no history database at %1").arg(path));
+    // Before anything is written: another program's file is left byte for byte.
+    const HistoryFileKind kind = identify_history_file(path);
+    if (!kind.usable)
+        return fail(kind.why, kind.busy ? StoreFailure::busy : StoreFailure::refused);
+    if (!add_connection(path, read_only) || !prepare_schema(read_only)) {
+        close();
         return false;
     }
+    file_id_ = file_identity(path);
     open_ = true;
     return true;
 }
 
-// Checks the file before anything is written to it: one that is not SQLite, is damaged
-// or comes from a newer station is left as it is.
+// The file was identified as the station's: a reader takes it as it is, the writer checks
+// it whole (a few tens of milliseconds on a year of runs, on the writer's thread) and
+// brings it to the station's format.
 bool HistoryStore::prepare_schema(bool read_only) {
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-        return fail(q.lastError().text());
-    version_ = q.value(0).toInt();
-    if (version_ > schema_version)
-        return fail(QStringLiteral("written by a newer station (format %1)").arg(version_));
-    // A reader meets damage in its queries; the writer looks at the whole file first (it
-    // takes a few tens of milliseconds on a year of runs, on the writer's thread).
+        return fail_sql(QStringLiteral("reading"), q.lastError());
+    format_ = q.value(0).toInt();
+    if (format_ > history_format)
+        return fail(QStringLiteral("written by a newer station (format %1)").arg(format_),
+                    StoreFailure::refused);
     if (read_only)
         return true;
     if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next())
-        return fail(q.lastError().text());
+        return fail_sql(QStringLiteral("checking"), q.lastError());
     if (q.value(0).toString() != QLatin1String("ok"))
-        return fail(QStringLiteral("the file is damaged: %1").arg(q.value(0).toString()));
+        return fail(QStringLiteral("the file is damaged: %1").arg(q.value(0).toString()),
+                    StoreFailure::refused);
     // Every commit reaches the disk before it counts: a run stored is a run kept.
     for (const char* statement : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"})
         if (!q.exec(QString::fromLatin1(statement)))
-            return fail(q.lastError().text());
+            return fail_sql(QStringLiteral("preparing"), q.lastError());
     return upgrade();
 }
 
 bool HistoryStore::upgrade() {
-    if (version_ == schema_version)
+    if (format_ == history_format)
         return true;
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     if (!db.transaction())
-        return fail(db.lastError().text());
+        return fail_sql(QStringLiteral("upgrading"), db.lastError());
     QSqlQuery q(db);
     QStringList statements;
-    for (int v = version_ + 1; v <= schema_version; ++v)
-        statements << upgrade_to(v);
-    statements << QStringLiteral("PRAGMA user_version=%1").arg(schema_version);
+    for (int v = format_ + 1; v <= history_format; ++v)
+        statements << history_upgrade_to(v);
+    statements << QStringLiteral("PRAGMA user_version=%1").arg(history_format);
     for (const QString& statement : statements) {
         if (!q.exec(statement)) {
-            const QString why = q.lastError().text();
+            const QSqlError why = q.lastError();
             db.rollback();
-            return fail(why);
+            return fail_sql(QStringLiteral("upgrading"), why);
         }
     }
-    if (!db.commit())
-        return fail(db.lastError().text());
-    version_ = schema_version;
+    if (!db.commit()) {
+        const QSqlError why = db.lastError();
+        db.rollback();
+        return fail_sql(QStringLiteral("upgrading"), why);
+    }
+    format_ = history_format;
+    return true;
+}
+
+bool HistoryStore::still_sound() {
+    QString why;
+    if (!QFileInfo::exists(path_))
+        return fail(QStringLiteral("the file has gone"), StoreFailure::refused);
+    if (file_id_ != 0 && file_identity(path_) != file_id_)
+        return fail(QStringLiteral("another file took its place"), StoreFailure::refused);
+    if (!history_header_sound(path_, &why))
+        return fail(QStringLiteral("the file is damaged: %1").arg(why), StoreFailure::refused);
     return true;
 }
 
 QString HistoryStore::select_columns() const {
-    // A file of version 1 has no ok and ng words.
-    return QStringLiteral("SELECT program, product_name, line, started_at, ended_at, result,"
-                          " checkpoints, %1 FROM runs ")
-        .arg(version_ >= 2 ? QStringLiteral("ok_bit, ng_bit") : QStringLiteral("NULL, NULL"));
+    // Older formats lack the later columns: they read as unknown.
+    switch (format_) {
+    case 1:
+        return QStringLiteral(
+            "SELECT id, NULL, NULL, program, NULL, product_name, line, started_at, ended_at,"
+            " duration_ms, result, checkpoints, NULL, NULL, NULL FROM runs ");
+    case 2:
+        return QStringLiteral(
+            "SELECT id, NULL, NULL, program, NULL, product_name, line, started_at, ended_at,"
+            " duration_ms, result, checkpoints, NULL, ok_bit, ng_bit FROM runs ");
+    default:
+        return QStringLiteral(
+            "SELECT id, uid, station, program, screen_program, product_name, line, started_at,"
+            " ended_at, duration_ms, result, checkpoints, expected_checkpoints, ok_bit, ng_bit"
+            " FROM runs ");
+    }
 }
 
-bool HistoryStore::append(const RunRecord& run) {
-    if (!open_)
-        return fail(QStringLiteral("the history database is not open"));
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare(QStringLiteral(
-        "INSERT INTO runs (program, product_name, line, started_at, ended_at, duration_ms,"
-        " result, checkpoints, ok_bit, ng_bit) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    q.addBindValue(run.program);
-    q.addBindValue(text_value(run.product_name));
-    q.addBindValue(text_value(run.line));
-    q.addBindValue(run.started.toMSecsSinceEpoch());
-    q.addBindValue(run.ended.toMSecsSinceEpoch());
-    q.addBindValue(run.duration_ms());
-    q.addBindValue(result_text(run.result));
-    q.addBindValue(text_value(checkpoint_text(run.checkpoints)));
-    q.addBindValue(run.ok_bit ? QVariant(*run.ok_bit) : QVariant(QMetaType(QMetaType::Int)));
-    q.addBindValue(run.ng_bit ? QVariant(*run.ng_bit) : QVariant(QMetaType(QMetaType::Int)));
-    if (!q.exec())
-        return fail(q.lastError().text());
+bool HistoryStore::append(const QList<RunRecord>& runs) {
+    if (!open_ || read_only_)
+        return fail(QStringLiteral("the history database is not open for writing"));
+    if (!still_sound()) {
+        close();
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    if (!db.transaction())
+        return fail_sql(QStringLiteral("writing"), db.lastError());
+    QSqlQuery q(db);
+    q.prepare(QString::fromLatin1(insert_run));
+    for (const RunRecord& run : runs) {
+        bind_run(q, run);
+        if (!q.exec()) {
+            const QSqlError why = q.lastError();
+            db.rollback();
+            return fail_sql(QStringLiteral("writing"), why);
+        }
+    }
+    if (!db.commit()) {
+        const QSqlError why = db.lastError();
+        db.rollback();
+        return fail_sql(QStringLiteral("writing"), why);
+    }
     return true;
 }
 
 QList<RunRecord> HistoryStore::latest(int count) {
     QList<RunRecord> runs;
-    if (!open_)
+    if (!open_ || format_ == 0)
         return runs;
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.setForwardOnly(true);
     q.prepare(select_columns() + QStringLiteral("ORDER BY id DESC LIMIT ?"));
     q.addBindValue(count);
     if (!q.exec())
-        fail(q.lastError().text());
+        fail_sql(QStringLiteral("reading"), q.lastError());
     while (q.next())
         runs << record_of(q);
     return runs;
 }
 
-QList<RunRecord> HistoryStore::runs_since(const std::optional<QDateTime>& since) {
-    QList<RunRecord> runs;
+bool HistoryStore::each_run(const std::optional<QDateTime>& since,
+                            const std::function<void(const RunRecord&)>& take) {
     if (!open_)
-        return runs;
+        return false;
+    if (format_ == 0)
+        return true; // an empty file: no runs yet
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.setForwardOnly(true);
-    q.prepare(select_columns() + QStringLiteral("WHERE started_at >= ? ORDER BY started_at, id"));
+    q.prepare(select_columns() + QStringLiteral("WHERE COALESCE(started_at, ended_at) >= ?"
+                                                " ORDER BY COALESCE(started_at, ended_at), id"));
     q.addBindValue(since ? since->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min());
     if (!q.exec())
-        fail(q.lastError().text());
+        return fail_sql(QStringLiteral("reading"), q.lastError());
     while (q.next())
-        runs << record_of(q);
+        take(record_of(q));
+    if (q.lastError().isValid())
+        return fail_sql(QStringLiteral("reading"), q.lastError());
+    return true;
+}
+
+QList<RunRecord> HistoryStore::runs_since(const std::optional<QDateTime>& since) {
+    QList<RunRecord> runs;
+    each_run(since, [&runs](const RunRecord& run) { runs << run; });
     return runs;
 }
 
@@ -268,29 +388,27 @@ QList<HourOfRuns> HistoryStore::hours_of(QDate day) {
     QList<HourOfRuns> hours(24);
     for (int h = 0; h < 24; ++h)
         hours[h].hour = h;
-    if (!open_)
+    if (!open_ || format_ == 0)
         return hours;
-    // Summed by SQLite over the index, an hour at a time: the hours' limits come from the
-    // local time zone, so a day on which daylight saving time changes is counted right.
+    // Summed by SQLite over the index, an hour at a time.
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.setForwardOnly(true);
     q.prepare(
-        QStringLiteral("SELECT COUNT(*), TOTAL(result = 'OK'), TOTAL(result = 'NG'),"
-                       " TOTAL(duration_ms) FROM runs WHERE started_at >= ? AND started_at < ?"));
+        QStringLiteral("SELECT COUNT(duration_ms), TOTAL(result = 'OK'), TOTAL(result = 'NG'),"
+                       " TOTAL(duration_ms) FROM runs WHERE COALESCE(started_at, ended_at) >= ? AND"
+                       " COALESCE(started_at, ended_at) < ?"));
     for (int h = 0; h < 24; ++h) {
-        const QDateTime from(day, QTime(h, 0));
-        const QDateTime to =
-            h == 23 ? day.addDays(1).startOfDay() : QDateTime(day, QTime(h + 1, 0));
-        q.addBindValue(from.toMSecsSinceEpoch());
-        q.addBindValue(to.toMSecsSinceEpoch());
+        const auto [from, to] = hour_limits(day, h);
+        q.addBindValue(from);
+        q.addBindValue(to);
         if (!q.exec() || !q.next()) {
-            fail(q.lastError().text());
+            fail_sql(QStringLiteral("reading"), q.lastError());
             return hours;
         }
-        const int runs = q.value(0).toInt();
+        const qint64 timed = q.value(0).toLongLong();
         hours[h].ok = int(q.value(1).toLongLong());
         hours[h].ng = int(q.value(2).toLongLong());
-        hours[h].mean_cycle_ms = runs ? qint64(q.value(3).toDouble()) / runs : 0;
+        hours[h].mean_cycle_ms = timed ? qint64(q.value(3).toDouble()) / timed : 0;
         q.finish();
     }
     return hours;

@@ -1,11 +1,18 @@
 #pragma once
 // Stores finished runs on a thread of its own, so that the UI thread only hands a record
-// over: a commit waits for the disk. Runs handed over before the writer is destroyed are
-// all stored before the destructor returns.
+// over: a commit waits for the disk. A run is never dropped because the database cannot be
+// written at that moment (locked by another program, a full disk, a damaged or foreign
+// file): it waits in the spool file beside the database (and in memory, bounded, when the
+// spool cannot be written either), and the writer tries again at every run and every
+// `retry` until the runs are stored, each once. Runs handed over before the writer is
+// destroyed are tried once more before the destructor returns; those that still wait stay
+// in the spool for the next start.
 #include "catalogue/product_record.h"
 #include "history/run_record.h"
 
+#include <QList>
 #include <QString>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -14,12 +21,30 @@
 
 namespace tolvar {
 
+class HistorySpool;
+class HistoryStore;
+
 class HistoryWriter {
 public:
-    // `report` hears, on the writer's thread, every failure to open or to store; `stored`,
-    // there too, every run once it is in the database.
-    HistoryWriter(QString path, std::function<void(const QString&)> report,
-                  std::function<void(const RunRecord&)> stored = {});
+    // How the database takes the runs, after every try.
+    struct Status {
+        bool writing = true; // the latest try stored every waiting run
+        QString reason;      // "<file>: <why>" while it does not
+        int waiting = 0;     // runs recorded and not yet in the database
+        int stored = 0;      // runs the latest try stored
+    };
+    // Called on the writer's thread.
+    struct Hooks {
+        std::function<void(const QString&)> report;          // a diagnostic line
+        std::function<void(const Status&)> status;           // after every try
+        std::function<void(const QList<RunRecord>&)> stored; // runs now in the database
+    };
+    // Runs kept in memory at most when the spool cannot be written either; beyond it the
+    // oldest is lost, and said so.
+    static constexpr int memory_bound = 10000;
+
+    HistoryWriter(QString path, Hooks hooks,
+                  std::chrono::milliseconds retry = std::chrono::seconds(30));
     ~HistoryWriter();
     HistoryWriter(const HistoryWriter&) = delete;
     HistoryWriter& operator=(const HistoryWriter&) = delete;
@@ -28,15 +53,20 @@ public:
     // `catalogue` on the writer's thread (a copy of the catalogue shares its records), so
     // that a large catalogue costs the caller nothing.
     void record(RunRecord run, ProductList catalogue = {});
-    // Any thread: waits until every run handed over so far has been dealt with.
+    // Any thread: waits until every run handed over so far has been tried.
     void flush();
 
 private:
+    struct Waiting;
     void serve(std::stop_token stop);
+    void take(Waiting& waiting, QList<RunRecord> runs);
+    void try_store(Waiting& waiting);
+    void keep_waiting(Waiting& waiting, const QString& why);
+    void say_lost(const Waiting& waiting);
 
     QString path_;
-    std::function<void(const QString&)> report_;
-    std::function<void(const RunRecord&)> stored_;
+    Hooks hooks_;
+    std::chrono::milliseconds retry_;
     std::mutex mutex_;
     std::condition_variable_any wake_;
     std::condition_variable drained_;

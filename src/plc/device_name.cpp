@@ -68,6 +68,14 @@ bool is_bit_device(std::uint16_t code) {
     return false;
 }
 
+QString device_text(DeviceAddress device) {
+    for (const DeviceCode& code : device_codes())
+        if (code.code == device.code)
+            return QString::fromLatin1(code.symbol.data(), qsizetype(code.symbol.size())) +
+                   QString::number(device.number, code.hex_number ? 16 : 10).toUpper();
+    return QStringLiteral("device 0x%1 number %2").arg(device.code, 0, 16).arg(device.number);
+}
+
 DeviceAddress parse_device_name(const QString& name) {
     for (const DeviceCode& device : device_codes()) {
         if (!starts_with_symbol(name, device.symbol))

@@ -29,6 +29,10 @@ std::span<const DeviceCode> device_codes();
 // is not a device.
 DeviceAddress parse_device_name(const QString& name);
 
+// The device's name in MELSEC notation, upper case, its number in the base of its symbol:
+// "M100", "XA0", "ZR100"; "device 0xNN ..." for a code the table does not have.
+QString device_text(DeviceAddress device);
+
 // Whether `code` is a bit device (X, M, B, ...) rather than a word device (D, W, R, ...).
 bool is_bit_device(std::uint16_t code);
 

@@ -42,10 +42,15 @@ void check_bit_setting(const QString& key, const QString& device) {
         throw PlcError(fault.toStdString());
 }
 
+// A setup whose bits share a device would write one role's bit for another's (a start
+// pulse on the call button): nothing is sent until each has its own.
+void check_roles(const PlcConfig& config) {
+    if (const QString why = write_refusal(config); !why.isEmpty())
+        throw PlcError(why.toStdString());
+}
+
 QString connected_line(const Endpoint& endpoint) {
-    return QStringLiteral("Kết nối thành công với PLC tại %1:%2!")
-        .arg(endpoint.address)
-        .arg(endpoint.port);
+    return QStringLiteral("Kết nối thành công với PLC tại %1!").arg(endpoint.text());
 }
 
 // The link for a sequence, once the gate lets it go.
@@ -82,6 +87,7 @@ struct CallSettings {
 };
 
 CallSettings call_settings_of(const PlcConfig& config) {
+    check_roles(config);
     CallSettings s;
     s.endpoint = endpoint_of(config);
     s.manual_mode = required_setting(config, QStringLiteral("manual_mode"));
@@ -201,6 +207,7 @@ void plc_write(const PlcConfig& config, const QString& reg, int data, std::stop_
 void run_job(const PlcConfig& config, std::stop_token stop, const SequenceGate& gate) {
     const QString sw = required_setting(config, QStringLiteral("sw"));
     check_bit_setting(QStringLiteral("sw"), sw);
+    check_roles(config);
     const Endpoint endpoint = endpoint_of(config);
     BitReleases rest(endpoint);
     rest.guard(stop, [&] {

@@ -56,13 +56,15 @@ void plc_write(const PlcConfig& config, const QString& reg, int data, std::stop_
 
 // Pulses the start switch `sw`: 1, one second, 0, each write on its own connection, the
 // link held from the first to the second. Failures pass through as plc_write throws them;
-// without `sw`, or with `sw` naming a word device, nothing is sent.
+// without `sw`, with `sw` naming a word device, or with bits that share a device
+// (write_refusal()), nothing is sent.
 void run_job(const PlcConfig& config, std::stop_token stop = {}, const SequenceGate& gate = {});
 
 // Selects program `program_number` on the machine (manual mode, program word, call pulse)
 // and then enables it (auto mode, servo-on pulse), all on one connection. With
-// `enable_only` only the enabling part runs. A bit setting naming a word device is refused
-// before anything is sent. Any failure is reported and throws PlcError(plc_connect_error).
+// `enable_only` only the enabling part runs. A bit setting naming a word device, or bits
+// that share a device (write_refusal()), are refused before anything is sent. Any failure is
+// reported and throws PlcError(plc_connect_error).
 void calling_program(const PlcConfig& config, int program_number, bool enable_only = false,
                      std::stop_token stop = {}, const SequenceGate& gate = {});
 

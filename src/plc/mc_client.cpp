@@ -1,11 +1,13 @@
 #include "plc/mc_client.h"
 
+#include "plc/end_codes.h"
 #include "plc/mc_frame.h"
 #include "plc/plc_error.h"
 #include "shell/interruptible_wait.h"
 
 #include <asio.hpp>
 #include <cerrno>
+#include <string_view>
 
 namespace tolvar {
 namespace {
@@ -14,6 +16,15 @@ using Clock = std::chrono::steady_clock;
 
 // How often a blocked operation looks at its stop token and deadline.
 constexpr auto slice = std::chrono::milliseconds(20);
+
+// Said after a time-out on a connection that the PLC accepted and never answered on.
+constexpr const char* never_answered =
+    ": the PLC accepted the connection but never answered. Likely causes: the port is set to "
+    "ASCII code (the station speaks binary), no SLMP (MC protocol) connection is set up for "
+    "this port in the CPU's parameters, or the port is locked with a remote password";
+
+// What a wait for an answer is called in its failures.
+constexpr const char* answer_wait = "PLC answer";
 
 // Room for a whole answer of a poll's read in one receive call.
 constexpr std::size_t receive_room = 512;
@@ -44,6 +55,9 @@ struct McClient::Impl {
     // Bytes received and not yet taken as part of an answer; whatever is left over when the
     // next request is sent is discarded then.
     std::vector<std::uint8_t> received;
+    // Whether anything came from the PLC on this connection: a port that accepts the
+    // connection and never answers is set up otherwise than the station speaks.
+    bool heard = false;
 
     // Never throws, as it runs on every failure path and in the destructor. Closing alone
     // ends the connection: no thread but this one uses the socket.
@@ -51,6 +65,7 @@ struct McClient::Impl {
         asio::error_code ignored;
         socket.close(ignored);
         received.clear();
+        heard = false;
     }
 
     [[noreturn]] void fail(const std::string& why) {
@@ -65,7 +80,8 @@ struct McClient::Impl {
             throw TaskInterrupted();
         }
         if (Clock::now() >= deadline)
-            fail(std::string(what) + " timed out");
+            fail(std::string(what) + " timed out" +
+                 (!heard && std::string_view(what) == answer_wait ? never_answered : ""));
     }
 
     // Returns once the socket is ready for `readiness`; a deadline or stop request drops
@@ -149,7 +165,7 @@ struct McClient::Impl {
 
     std::size_t receive_some(std::span<std::uint8_t> into, Clock::time_point deadline,
                              const std::stop_token& stop, asio::error_code& ec) {
-        wait_until_ready(Readiness::read, deadline, stop, "PLC answer");
+        wait_until_ready(Readiness::read, deadline, stop, answer_wait);
         const std::size_t got = socket.read_some(asio::buffer(into.data(), into.size()), ec);
         if (ec == asio::error::would_block)
             ec = {};
@@ -211,7 +227,7 @@ struct McClient::Impl {
 
     std::size_t receive_some(std::span<std::uint8_t> into, Clock::time_point deadline,
                              const std::stop_token& stop, asio::error_code& ec) {
-        check_in(deadline, stop, "PLC answer");
+        check_in(deadline, stop, answer_wait);
         const ssize_t got = ::recv(socket.native_handle(), into.data(), into.size(), 0);
         if (got > 0)
             return static_cast<std::size_t>(got);
@@ -258,6 +274,7 @@ struct McClient::Impl {
             const std::size_t got =
                 receive_some(std::span(received).subspan(had), deadline, stop, ec);
             received.resize(had + got);
+            heard = heard || got > 0;
             if (!ec)
                 continue;
             if (ec == asio::error::eof || ec == asio::error::connection_reset)
@@ -302,6 +319,14 @@ asio::ip::tcp::resolver::results_type endpoints_of(const std::string& host, std:
 }
 
 } // namespace
+
+std::vector<std::string> resolve_host(const std::string& host, std::uint16_t port,
+                                      std::chrono::milliseconds timeout, std::stop_token stop) {
+    std::vector<std::string> addresses;
+    for (const auto& entry : endpoints_of(host, port, Clock::now() + timeout, stop))
+        addresses.push_back(entry.endpoint().address().to_string());
+    return addresses;
+}
 
 McClient::McClient(McClientOptions options)
     : options_(options)
@@ -362,29 +387,44 @@ std::vector<std::uint8_t> McClient::exchange(const std::vector<std::uint8_t>& re
     return body;
 }
 
-std::vector<std::uint16_t> McClient::read_words(DeviceAddress head, std::uint16_t points,
-                                                std::stop_token stop) {
-    const auto serial = next_serial();
-    const auto body = exchange(
-        mc::encode_read_words(serial, options_.monitoring_timer, head, points), serial, stop);
+// The checks of an answer's body: a failure closes the connection, and an end code is
+// told with its meaning and the device asked.
+template <class Check>
+auto McClient::checked(DeviceAddress head, const std::vector<std::uint8_t>& body, Check&& check) {
     try {
-        return mc::read_words_from_body(body, points);
+        return check(body);
+    } catch (const PlcRefused& e) {
+        close();
+        throw PlcRefused(end_code_failure(e.end_code, device_text(head)).toStdString(), e.end_code);
     } catch (const PlcError&) {
         close();
         throw;
     }
 }
 
+std::vector<std::uint16_t> McClient::read_words(DeviceAddress head, std::uint16_t points,
+                                                std::stop_token stop) {
+    const auto serial = next_serial();
+    const auto body = exchange(
+        mc::encode_read_words(serial, options_.monitoring_timer, head, points), serial, stop);
+    return checked(head, body,
+                   [points](const auto& b) { return mc::read_words_from_body(b, points); });
+}
+
+std::vector<bool> McClient::read_bits(DeviceAddress head, std::uint16_t points,
+                                      std::stop_token stop) {
+    const auto serial = next_serial();
+    const auto body = exchange(
+        mc::encode_read_bits(serial, options_.monitoring_timer, head, points), serial, stop);
+    return checked(head, body,
+                   [points](const auto& b) { return mc::read_bits_from_body(b, points); });
+}
+
 void McClient::write_bits(DeviceAddress head, std::span<const bool> bits, std::stop_token stop) {
     const auto serial = next_serial();
     const auto body = exchange(mc::encode_write_bits(serial, options_.monitoring_timer, head, bits),
                                serial, stop);
-    try {
-        mc::check_write_body(body);
-    } catch (const PlcError&) {
-        close();
-        throw;
-    }
+    checked(head, body, [](const auto& b) { mc::check_write_body(b); });
 }
 
 void McClient::write_words(DeviceAddress head, std::span<const std::uint16_t> words,
@@ -392,12 +432,7 @@ void McClient::write_words(DeviceAddress head, std::span<const std::uint16_t> wo
     const auto serial = next_serial();
     const auto body = exchange(
         mc::encode_write_words(serial, options_.monitoring_timer, head, words), serial, stop);
-    try {
-        mc::check_write_body(body);
-    } catch (const PlcError&) {
-        close();
-        throw;
-    }
+    checked(head, body, [](const auto& b) { mc::check_write_body(b); });
 }
 
 } // namespace tolvar

@@ -25,6 +25,11 @@ struct McClientOptions {
     std::uint16_t monitoring_timer = 0x0010; // units of 250 ms: 4 s
 };
 
+// The addresses `host` resolves to, as text (an address stands for itself), within
+// `timeout`; throws PlcError with the resolver's reason.
+std::vector<std::string> resolve_host(const std::string& host, std::uint16_t port,
+                                      std::chrono::milliseconds timeout, std::stop_token stop = {});
+
 class McClient {
 public:
     explicit McClient(McClientOptions options = {});
@@ -38,8 +43,12 @@ public:
     // Harmless when nothing is open.
     void close() noexcept;
 
+    // An end code throws PlcRefused naming the code's meaning and the head device
+    // (end_code_failure()).
     std::vector<std::uint16_t> read_words(DeviceAddress head, std::uint16_t points,
                                           std::stop_token stop = {});
+    std::vector<bool> read_bits(DeviceAddress head, std::uint16_t points,
+                                std::stop_token stop = {});
     void write_bits(DeviceAddress head, std::span<const bool> bits, std::stop_token stop = {});
     void write_words(DeviceAddress head, std::span<const std::uint16_t> words,
                      std::stop_token stop = {});
@@ -49,6 +58,8 @@ private:
     std::vector<std::uint8_t> exchange(const std::vector<std::uint8_t>& request,
                                        std::uint16_t serial, std::stop_token stop);
     std::uint16_t next_serial();
+    template <class Check>
+    auto checked(DeviceAddress head, const std::vector<std::uint8_t>& body, Check&& check);
 
     McClientOptions options_;
     std::uint16_t serial_ = 0;

@@ -78,6 +78,12 @@ Bytes encode_read_words(std::uint16_t serial, std::uint16_t monitoring_timer, De
         begin_request(serial, monitoring_timer, cmd_batch_read, sub_words, head, points));
 }
 
+Bytes encode_read_bits(std::uint16_t serial, std::uint16_t monitoring_timer, DeviceAddress head,
+                       std::uint16_t points) {
+    return finish_request(
+        begin_request(serial, monitoring_timer, cmd_batch_read, sub_bits, head, points));
+}
+
 Bytes encode_write_bits(std::uint16_t serial, std::uint16_t monitoring_timer, DeviceAddress head,
                         std::span<const bool> bits) {
     Bytes out = begin_request(serial, monitoring_timer, cmd_batch_write, sub_bits, head,
@@ -144,6 +150,27 @@ std::vector<std::uint16_t> read_words_from_body(std::span<const std::uint8_t> bo
     for (std::size_t i = 0; i < points; ++i)
         words[i] = get16(data, 2 * i);
     return words;
+}
+
+std::vector<bool> read_bits_from_body(std::span<const std::uint8_t> body, std::uint16_t points) {
+    const auto data = answer_data(body);
+    const std::size_t bytes = (std::size_t{points} + 1) / 2;
+    if (data.size() != bytes)
+        throw PlcError(QStringLiteral("answer carries %1 data bytes, expected %2")
+                           .arg(data.size())
+                           .arg(bytes)
+                           .toStdString());
+    // Two points per byte, the first in the high nibble, as a bit write sends them.
+    std::vector<bool> bits(points);
+    for (std::size_t i = 0; i < points; ++i) {
+        const std::uint8_t nibble = (i % 2 == 0) ? data[i / 2] >> 4 : data[i / 2] & 0x0F;
+        if (nibble > 1)
+            throw PlcError(QStringLiteral("answer carries bit value %1, not 0 or 1")
+                               .arg(nibble)
+                               .toStdString());
+        bits[i] = nibble == 1;
+    }
+    return bits;
 }
 
 void check_write_body(std::span<const std::uint8_t> body) {

@@ -23,6 +23,8 @@ constexpr std::uint16_t sub_bits = 0x0003;
 // Requests. `monitoring_timer` is the PLC's own answer time-out in units of 250 ms.
 Bytes encode_read_words(std::uint16_t serial, std::uint16_t monitoring_timer, DeviceAddress head,
                         std::uint16_t points);
+Bytes encode_read_bits(std::uint16_t serial, std::uint16_t monitoring_timer, DeviceAddress head,
+                       std::uint16_t points);
 Bytes encode_write_bits(std::uint16_t serial, std::uint16_t monitoring_timer, DeviceAddress head,
                         std::span<const bool> bits);
 Bytes encode_write_words(std::uint16_t serial, std::uint16_t monitoring_timer, DeviceAddress head,
@@ -44,6 +46,7 @@ void decode_write(std::span<const std::uint8_t> answer, std::uint16_t serial);
 // The checks of a body already split from its header (the client reads them apart).
 std::vector<std::uint16_t> read_words_from_body(std::span<const std::uint8_t> body,
                                                 std::uint16_t points);
+std::vector<bool> read_bits_from_body(std::span<const std::uint8_t> body, std::uint16_t points);
 void check_write_body(std::span<const std::uint8_t> body);
 
 } // namespace tolvar::mc

@@ -12,9 +12,19 @@ QString required_setting(const PlcConfig& config, const QString& key) {
     return value;
 }
 
+QString endpoint_text(const QString& address, const QString& port) {
+    return QStringLiteral("%1:%2").arg(address.contains(':') ? '[' + address + ']' : address, port);
+}
+
+QString Endpoint::text() const {
+    return endpoint_text(address, QString::number(port));
+}
+
 Endpoint endpoint_of(const PlcConfig& config) {
     Endpoint endpoint;
     endpoint.address = required_setting(config, QStringLiteral("ip_address"));
+    if (const QString fault = address_fault(endpoint.address); !fault.isEmpty())
+        throw PlcError(fault.toStdString());
     const QString port = required_setting(config, QStringLiteral("port"));
     bool ok = false;
     const int number = port.toInt(&ok);

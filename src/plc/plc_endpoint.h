@@ -16,11 +16,17 @@ class PlcLink;
 struct Endpoint {
     QString address;
     std::uint16_t port = 0;
+    // "192.168.3.39:5000", "[fd00::39]:5000".
+    QString text() const;
 };
+
+// An address and port as the station prints them: an IPv6 address in brackets.
+QString endpoint_text(const QString& address, const QString& port);
 
 // The value of `key`; throws PlcError naming it when it is missing or empty.
 QString required_setting(const PlcConfig& config, const QString& key);
-// `ip_address` and `port`; throws PlcError naming the key that is missing or wrong.
+// `ip_address` and `port`; throws PlcError naming the key that is missing or wrong (an
+// address that cannot be one: address_fault()).
 Endpoint endpoint_of(const PlcConfig& config);
 PlcLink& link_of(const Endpoint& endpoint);
 

@@ -63,10 +63,13 @@ QString resource_path(const QString& relative_path) {
 }
 
 QString config_path(const QString& filename) {
-    if (!is_development_layout())
-        return get_app_data_path(filename);
-    diag(QDir::toNativeSeparators(get_app_data_path(filename)));
-    return resource_path(filename);
+    if (is_development_layout())
+        diag(QDir::toNativeSeparators(get_app_data_path(filename)));
+    return config_file_path(filename);
+}
+
+QString config_file_path(const QString& filename) {
+    return is_development_layout() ? resource_path(filename) : get_app_data_path(filename);
 }
 
 void set_bundle_folder(const QString& folder) {

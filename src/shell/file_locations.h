@@ -20,6 +20,9 @@ QString resource_path(const QString& relative_path);
 // Path of a writable configuration file: per-user in an installed build; in a development
 // layout the resource folder's, and the per-user path is written to the diagnostic output.
 QString config_path(const QString& filename);
+// As config_path, without the diagnostic line: for the commands that report the paths
+// themselves (the commissioning check).
+QString config_file_path(const QString& filename);
 
 // Decided once, on first use, from the working directory of that moment.
 bool is_development_layout();

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
 
@@ -55,22 +55,71 @@ bool has_control_character(const QString& text) {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20; });
 }
 
+// The length of the UTF-8 sequence at `at`, or 0 when it is none: a stray continuation
+// byte, a sequence cut short, an overlong form, a surrogate, or beyond U+10FFFF.
+int utf8_sequence(const QByteArray& bytes, qsizetype at) {
+    const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80)
+        return 1;
+    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || lead == 0xC0 || lead == 0xC1 || at + length > bytes.size())
+        return 0;
+    for (int i = 1; i < length; ++i)
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+    const unsigned char second = byte(at + 1);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
+        return 0;
+    return length;
+}
+
+// Where the bytes stop being UTF-8: the offset of the first byte that is not, or -1.
+qsizetype first_bad_utf8(const QByteArray& bytes) {
+    for (qsizetype at = 0; at < bytes.size();) {
+        const int length = utf8_sequence(bytes, at);
+        if (length == 0)
+            return at;
+        at += length;
+    }
+    return -1;
+}
+
+bool fail_not_utf8(QString* error, const QByteArray& bytes, qsizetype at) {
+    const int line = int(bytes.left(at).count('\n')) + 1;
+    return fail(error, line,
+                QStringLiteral("byte 0x%1 is not UTF-8 (the file is in another encoding, such "
+                               "as Shift JIS or Windows-1252); save it as UTF-8")
+                    .arg(QString::number(static_cast<unsigned char>(bytes[at]), 16)
+                             .toUpper()
+                             .rightJustified(2, QChar('0'))));
+}
+
+// A line as a refusal quotes it: at most 40 characters.
+QString quoted(const QString& line) {
+    return '"' + (line.size() > 40 ? line.left(40) + QStringLiteral("...") : line) + '"';
+}
+
 } // namespace
 
 std::optional<IniDocument> IniDocument::parse(const QByteArray& utf8, QString* error) {
     if (utf8.startsWith("\xEF\xBB\xBF")) {
-        fail(error, 1, QStringLiteral("byte-order mark"));
+        fail(error, 1,
+             QStringLiteral("the file starts with a byte order mark (as Notepad saves UTF-8); "
+                            "save it as UTF-8 without a byte order mark"));
         return std::nullopt;
     }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(utf8);
-    if (decoder.hasError()) {
-        fail(error, 0, QStringLiteral("not valid UTF-8 text"));
+    if (const qsizetype bad = first_bad_utf8(utf8); bad >= 0) {
+        fail_not_utf8(error, utf8, bad);
         return std::nullopt;
     }
+    const QString text = QString::fromUtf8(utf8);
 
     IniDocument doc;
     IniSection* current = nullptr;
+    QHash<QString, int> section_lines; // where each section and key first appeared
+    QHash<QString, int> key_lines;
     const QStringList lines = text.split('\n');
     for (int i = 0; i < lines.size(); ++i) {
         QString raw = lines[i];
@@ -82,24 +131,36 @@ std::optional<IniDocument> IniDocument::parse(const QByteArray& utf8, QString* e
             continue;
         if (trimmed.startsWith('[')) {
             if (!trimmed.endsWith(']')) {
-                fail(error, line_no, QStringLiteral("malformed section header"));
+                fail(error, line_no,
+                     QStringLiteral("the section header %1 has no closing \"]\"")
+                         .arg(quoted(trimmed)));
                 return std::nullopt;
             }
             const QString name = trimmed.mid(1, trimmed.size() - 2);
             if (has_control_character(name)) {
-                fail(error, line_no, QStringLiteral("control character in a section name"));
+                fail(error, line_no,
+                     QStringLiteral("control character in a section name; remove it"));
                 return std::nullopt;
             }
             if (doc.section(name)) {
-                fail(error, line_no, QStringLiteral("section '%1' appears twice").arg(name));
+                fail(error, line_no,
+                     QStringLiteral("section [%1] appears twice (first on line %2); keep one and "
+                                    "put its keys together")
+                         .arg(name)
+                         .arg(section_lines.value(name)));
                 return std::nullopt;
             }
             doc.sections_.emplace_back(name);
             current = &doc.sections_.back();
+            section_lines.insert(name, line_no);
+            key_lines.clear();
             continue;
         }
         if (!current) {
-            fail(error, line_no, QStringLiteral("key outside any section"));
+            fail(error, line_no,
+                 QStringLiteral("key outside any section: %1 comes before the first [section] "
+                                "header; put it under its section")
+                     .arg(quoted(trimmed)));
             return std::nullopt;
         }
         const qsizetype eq = trimmed.indexOf('=');
@@ -107,19 +168,28 @@ std::optional<IniDocument> IniDocument::parse(const QByteArray& utf8, QString* e
         qsizetype split = eq < 0 ? colon : (colon < 0 ? eq : std::min(eq, colon));
         const QString key = split < 0 ? QString() : trimmed.left(split).trimmed().toLower();
         if (split < 0 || key.isEmpty()) {
-            fail(error, line_no, QStringLiteral("not a key line"));
+            fail(error, line_no,
+                 QStringLiteral("not a key line: %1 is neither \"key = value\", a [section] "
+                                "header nor a comment (# or ;)")
+                     .arg(quoted(trimmed)));
             return std::nullopt;
         }
         const QString value = trimmed.mid(split + 1).trimmed();
         if (has_control_character(key) || has_control_character(value)) {
-            fail(error, line_no, QStringLiteral("control character in a key or value"));
+            fail(error, line_no,
+                 QStringLiteral("control character (a tab, a lone carriage return, ...) in a key "
+                                "or value; remove it"));
             return std::nullopt;
         }
         if (current->contains(key)) {
-            fail(error, line_no, QStringLiteral("key '%1' appears twice").arg(key));
+            fail(error, line_no,
+                 QStringLiteral("key '%1' appears twice in [%2] (first on line %3); keep one")
+                     .arg(key, current->name())
+                     .arg(key_lines.value(key)));
             return std::nullopt;
         }
         current->set(key, value);
+        key_lines.insert(key, line_no);
     }
     return doc;
 }

@@ -10,6 +10,8 @@
 // any section, a line that is neither (values continued on further lines included), an
 // empty key, a key twice in one section, a section twice, and a C0 control character
 // (U+0000..U+001F: NUL, tab, CR, ESC ...) left in a section name, a key or a trimmed value.
+// A refusal says where and what in plain words, and what to do: "line 3: byte 0xE9 is not
+// UTF-8 (...); save it as UTF-8".
 // Written: each section as its header, one "key = value" line per key in file order, then
 // one blank line. Comments are not kept.
 #include <QByteArray>

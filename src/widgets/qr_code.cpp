@@ -4,7 +4,7 @@
 
 #include <QBuffer>
 #include <cstring>
-#include <qrcodegen/qrcodegen.hpp>
+#include <qrcodegen.hpp>
 #include <stdexcept>
 #include <vector>
 

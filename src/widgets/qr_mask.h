@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include <qrcodegen/qrcodegen.hpp>
+#include <qrcodegen.hpp>
 #include <vector>
 
 namespace tolvar {

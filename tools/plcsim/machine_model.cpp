@@ -65,6 +65,7 @@ void MachineModel::clear_results() {
 }
 
 void MachineModel::start_run(Clock::time_point now) {
+    log_cut_off(now);
     clear_results();
     put("ready", 0);
     put("started", 1);
@@ -72,6 +73,29 @@ void MachineModel::start_run(Clock::time_point now) {
     run_started_ = now;
     checkpoints_ = std::clamp(static_cast<int>(value("total_cp")), 0, 20);
     checkpoints_done_ = 0;
+    run_program_ = value("program_data");
+    run_step_ = std::max(options_.step, std::chrono::milliseconds(1));
+    run_ng_ = options_.ng;
+    run_from_panel_ = false;
+}
+
+void MachineModel::start_from_panel(const PanelStart& start, Clock::time_point now) {
+    advance(now);
+    log_cut_off(now);
+    run_started_.reset();
+    put("program_data", static_cast<std::uint16_t>(start.program));
+    put("total_cp", static_cast<std::uint16_t>(std::clamp(start.total_cp, 0, 20)));
+    start_run(now);
+    run_step_ = std::max(start.step, std::chrono::milliseconds(1));
+    run_ng_ = start.ng;
+    run_from_panel_ = true;
+}
+
+// A run that a program call or a new start ends before its verdict.
+void MachineModel::log_cut_off(Clock::time_point now) {
+    if (run_started_)
+        runs_.push_back(
+            {run_program_, *run_started_, now, std::nullopt, checkpoints_done_, run_from_panel_});
 }
 
 void MachineModel::written(Device written_device, std::uint16_t before, std::uint16_t after,
@@ -83,6 +107,7 @@ void MachineModel::written(Device written_device, std::uint16_t before, std::uin
     if (written_device == device("call_btn") && falling && manual) {
         // A program call: the program word the station wrote is now the selected program
         // and whatever the machine did before is forgotten.
+        log_cut_off(now);
         run_started_.reset();
         clear_results();
         put("ready", 0);
@@ -98,13 +123,15 @@ void MachineModel::written(Device written_device, std::uint16_t before, std::uin
 void MachineModel::advance(Clock::time_point now) {
     if (!run_started_)
         return;
-    const auto step = std::max(options_.step, std::chrono::milliseconds(1));
-    const auto due = static_cast<int>((now - *run_started_) / step);
+    const auto due = static_cast<int>((now - *run_started_) / run_step_);
     while (checkpoints_done_ < std::min(due, checkpoints_))
         put(checkpoint_key(++checkpoints_done_), 1);
     if (due > checkpoints_) {
-        put(options_.ng ? "ng" : "ok", 1);
+        put(run_ng_ ? "ng" : "ok", 1);
         put("running", running_idle);
+        runs_.push_back({run_program_, *run_started_,
+                         *run_started_ + run_step_ * (checkpoints_ + 1), !run_ng_,
+                         checkpoints_done_, run_from_panel_});
         run_started_.reset();
     }
 }

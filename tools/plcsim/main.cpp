@@ -1,14 +1,13 @@
 // tolvar-plcsim: the simulated PLC as a command, for the demo and for trying the station
 // without a machine. Options are described in README.md and by --help.
 #include "plc_simulator.h"
+#include "stop_requests.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
-#include <csignal>
 #include <cstdio>
-#include <pthread.h>
 #include <stdexcept>
 
 using namespace tolvar::plcsim;
@@ -16,7 +15,9 @@ using namespace tolvar::plcsim;
 namespace {
 
 const char* usage = R"(usage: tolvar-plcsim [options]
-  --port N            TCP port on 127.0.0.1 (0, the default, picks a free one)
+  --listen ADDRESS    IPv4 or IPv6 address to listen on (127.0.0.1); 0.0.0.0 or :: for every
+                      address of this machine, to stand in for the PLC on the network
+  --port N            TCP port (0, the default, picks a free one)
   --max-clients N     serve at most N clients at once; reset the connection beyond them,
                       as a CPU port configured for N clients does (0, the default: any number)
   --config FILE       plc.ini whose [plc] section names the machine's devices
@@ -37,7 +38,9 @@ const char* usage = R"(usage: tolvar-plcsim [options]
   --refuse            accept connections and close them at once
   --hostile           answer each request at random: right, garbage, wrong serial, truncated,
                       1 .. 8 s late, reset, or never
-  --control FILE      on SIGHUP, replace the fault options by those written in FILE
+  --control FILE      on SIGHUP (Ctrl+Break on Windows), replace the fault options by
+                      those written in FILE
+  --help              print this and exit
 )";
 
 // A command line that cannot be served: main prints why, with the usage, and exits with 2.
@@ -138,6 +141,8 @@ CommandLine parse(const QStringList& args) {
         if (a == "--help" || a == "-h") {
             line.help = true;
             return line;
+        } else if (a == "--listen") {
+            line.options.listen_address = value_of(args, i);
         } else if (a == "--port") {
             line.options.port = static_cast<std::uint16_t>(number(args, i, 0, 65535));
         } else if (a == "--max-clients") {
@@ -225,18 +230,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // A shell starts background commands with SIGINT ignored; an ignored signal never
-    // reaches sigwait, so take the default back first. The server thread must not take
-    // the signals: main waits for them below.
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    sigset_t handled;
-    sigemptyset(&handled);
-    sigaddset(&handled, SIGINT);
-    sigaddset(&handled, SIGTERM);
-    sigaddset(&handled, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &handled, nullptr);
-
+    // Before the server thread starts, which must not take the stop signals.
+    StopRequests requests;
     PlcSimulator simulator(line.options);
     try {
         for (const auto& [name, value] : line.presets)
@@ -250,18 +245,21 @@ int main(int argc, char** argv) {
         if (line.log)
             simulator.set_log_listener(print);
         simulator.start();
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "tolvar-plcsim: %s\n%s", e.what(), usage);
+        return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tolvar-plcsim: %s\n", e.what());
         return 1;
     }
-    std::printf("listening on 127.0.0.1:%u\n", simulator.port());
+    std::printf("listening on %s\n", simulator.endpoint_text().toUtf8().constData());
     std::fflush(stdout);
 
-    // SIGHUP reads the control file (without one it is ignored); the others stop.
-    int received = 0;
-    while (sigwait(&handled, &received) == 0 && received == SIGHUP)
+    // A reread request reads the control file (without one it is ignored); the others stop.
+    while (requests.wait() == Request::reread)
         if (!line.control.isEmpty())
             apply_control_file(line.control, simulator);
     simulator.stop();
+    requests.stopped();
     return 0;
 }

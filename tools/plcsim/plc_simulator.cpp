@@ -329,8 +329,16 @@ PlcSimulator::~PlcSimulator() {
 void PlcSimulator::start() {
     if (impl_->thread.joinable())
         return;
+    asio::error_code bad;
+    const asio::ip::address address =
+        asio::ip::make_address(impl_->options.listen_address.toStdString(), bad);
+    if (bad)
+        throw std::invalid_argument(
+            QStringLiteral("listen address \"%1\" is not an IPv4 or IPv6 address")
+                .arg(impl_->options.listen_address)
+                .toStdString());
     impl_->acceptor.emplace(impl_->io);
-    const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), impl_->options.port);
+    const tcp::endpoint endpoint(address, impl_->options.port);
     impl_->acceptor->open(endpoint.protocol());
     impl_->acceptor->set_option(tcp::acceptor::reuse_address(true));
     impl_->acceptor->bind(endpoint);
@@ -351,6 +359,12 @@ std::uint16_t PlcSimulator::port() const {
     return impl_->acceptor ? impl_->acceptor->local_endpoint().port() : 0;
 }
 
+QString PlcSimulator::endpoint_text() const {
+    const QString address = impl_->options.listen_address;
+    const QString host = address.contains(':') ? '[' + address + ']' : address;
+    return QStringLiteral("%1:%2").arg(host).arg(port());
+}
+
 void PlcSimulator::set_faults(const Faults& faults) {
     std::lock_guard lock(impl_->mutex);
     impl_->faults = faults;
@@ -364,6 +378,17 @@ Faults PlcSimulator::faults() const {
 void PlcSimulator::set_ng(bool ng) {
     std::lock_guard lock(impl_->mutex);
     impl_->machine.set_ng(ng);
+}
+
+void PlcSimulator::start_from_panel(const PanelStart& start) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->machine.start_from_panel(start, Clock::now());
+}
+
+std::vector<MachineRun> PlcSimulator::machine_runs() const {
+    std::lock_guard lock(impl_->mutex);
+    impl_->machine.advance(Clock::now());
+    return impl_->machine.runs();
 }
 
 void PlcSimulator::set_device(const QString& name, int value) {

@@ -1,7 +1,8 @@
 #pragma once
-// A simulated MELSEC iQ-R CPU: an MC protocol server (4E frame, binary) on 127.0.0.1 with
-// device memory, a machine model, a log of every request and switches for the faults a
-// real link shows. The station cannot tell it from a PLC for the operations it uses.
+// A simulated MELSEC iQ-R CPU: an MC protocol server (4E frame, binary) on TCP, 127.0.0.1
+// unless told another address, with device memory, a machine model, a log of every request and
+// switches for the faults a real link shows. The station cannot tell it from a PLC for the
+// operations it uses.
 #include "machine_model.h"
 
 #include <QMap>
@@ -16,6 +17,9 @@
 namespace tolvar::plcsim {
 
 struct SimulatorOptions {
+    // The address to listen on: an IPv4 or IPv6 address ("0.0.0.0", "::" for every one of
+    // the machine's addresses), never a host name.
+    QString listen_address = QStringLiteral("127.0.0.1");
     std::uint16_t port = 0; // 0 picks a free port
     // Clients served at once (0: any number). A connection beyond them is accepted and
     // reset at once, as a CPU port configured for that many clients refuses it.
@@ -69,14 +73,23 @@ public:
     PlcSimulator(const PlcSimulator&) = delete;
     PlcSimulator& operator=(const PlcSimulator&) = delete;
 
-    // Binds 127.0.0.1 and serves on a thread of its own; throws std::runtime_error.
+    // Binds the listen address and serves on a thread of its own; throws std::runtime_error
+    // (std::invalid_argument for an address that is none).
     void start();
     void stop();
     std::uint16_t port() const;
+    // "127.0.0.1:5000", "[::1]:5000": where a client reaches it, once started.
+    QString endpoint_text() const;
 
     void set_faults(const Faults& faults);
     Faults faults() const;
     void set_ng(bool ng);
+    // The machine's own panel (another operator's) starts a run of `start.program` at once,
+    // ending any run under way; nothing goes through the station.
+    void start_from_panel(const PanelStart& start);
+    // Every run the machine has ended so far (or that a call or a new start cut off), in
+    // the order they ended: the machine's own log.
+    std::vector<MachineRun> machine_runs() const;
     // Any device by name ("D100", "M5"); throws std::invalid_argument for a bad name, a
     // device beyond its range, or a value the device cannot hold (0/1 for a bit, 0..65535).
     void set_device(const QString& name, int value);

@@ -1,20 +1,26 @@
 #pragma once
-// The run history of the operator screen: records every finished run that the status
-// monitor sees (handed to a writer thread) and serves the history view: the latest runs
-// and, for the current day, the runs per hour and their cycle times.
+// The run history of the operator screen: turns every poll result of the run monitor into
+// the runs the machine made (RunRecorder), hands them to the writer thread, says on the
+// message line what the run button could not show (a verdict that fell in a call, a start
+// request or a hold; a verdict not seen) and what the database cannot take, and serves the
+// history view: the latest runs and, for the current day, the runs per hour and their
+// cycle times, read again as each run is stored while the view is open.
+#include "history/history_writer.h"
 #include "history/run_recorder.h"
 #include "plc/run_state.h"
+#include "plc/status_snapshot.h"
 
 #include <QObject>
+#include <QTime>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tolvar {
 
-class HistoryWriter;
 struct HourOfRuns;
 class Tolvar;
 
@@ -23,8 +29,8 @@ class HistoryRoom : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("part of the operator screen")
     Q_PROPERTY(bool view_open READ view_open NOTIFY view_changed)
-    // {"time", "program", "name", "line", "duration", "result"} per run, newest first, with
-    // {"plant", "plant_state"} when the station reports to a plant.
+    // {"time", "program", "name", "line", "duration_text", "result", "result_text"} per run,
+    // newest first, with {"plant", "plant_state"} when the station reports to a plant.
     Q_PROPERTY(QVariantList runs READ runs NOTIFY view_changed)
     // {"hour", "ok", "ng", "cycle"} per hour of the current day (cycle in seconds).
     Q_PROPERTY(QVariantList hours READ hours NOTIFY view_changed)
@@ -33,28 +39,33 @@ class HistoryRoom : public QObject {
     Q_PROPERTY(QVariantMap runs_chart READ runs_chart NOTIFY view_changed)
     Q_PROPERTY(QVariantMap cycle_chart READ cycle_chart NOTIFY view_changed)
     Q_PROPERTY(QString error READ error NOTIFY view_changed)
+    // "Run history cannot be written: <file: reason>; N runs waiting", or empty.
+    Q_PROPERTY(QString waiting READ waiting NOTIFY waiting_changed)
 
 public:
-    // What the room reads of the screen at the moment a state comes into force.
-    struct Sources {
-        std::function<std::optional<int>()> program;
-        std::function<QList<int>()> passed; // checkpoints (from 0) green in this run
-        // The writer's thread: a run is now in the database (none without a plant).
-        std::function<void(const RunRecord&)> stored;
+    // What the room asks of the screen around it, on the UI thread but for `stored`.
+    struct Hooks {
+        std::function<std::optional<int>()> screen_program; // whose setup image is shown
+        std::function<void(const QString&)> say;            // a line for the message line
+        // The writer's thread: runs now in the database, in the order they were recorded
+        // (none without a plant).
+        std::function<void(const QList<RunRecord>&)> stored;
         // What the view adds to each listed run ({"plant", "plant_state"}), if anything.
         std::function<QList<QVariantMap>(const QList<RunRecord>&)> plant;
     };
     static constexpr int listed_runs = 200;
 
-    HistoryRoom(Tolvar* app, Sources sources, QObject* parent = nullptr);
+    HistoryRoom(Tolvar* app, Hooks hooks, QObject* parent = nullptr);
     ~HistoryRoom() override;
 
-    // UI thread: a state of the run monitor has come into force, with the ok and ng words
-    // of the latest poll.
-    void state_applied(RunState state, int ok_bit, int ng_bit);
-    // UI thread: the run under way ended while the PLC did not answer.
-    void run_interrupted(int ok_bit, int ng_bit);
-    // Any thread: waits until every finished run has been stored.
+    // UI thread. Every poll result of the run monitor: the status words, or nothing when
+    // the poll did not read them.
+    void poll_applied(const std::optional<StatusSnapshot>& snapshot);
+    // A state of the run button came into force.
+    void state_applied(RunState state);
+    // The screen said that the run under way was interrupted by the link loss.
+    void interruption_said() { interruption_said_ = true; }
+    // Any thread: waits until every finished run has been tried.
     void flush();
 
     Q_INVOKABLE void open_view();
@@ -65,25 +76,44 @@ public:
     QVariantMap runs_chart() const { return runs_chart_; }
     QVariantMap cycle_chart() const { return cycle_chart_; }
     QString error() const { return error_; }
+    QString waiting() const { return waiting_; }
 
 signals:
     void view_changed();
+    void waiting_changed();
 
 private:
+    // A verdict the run button has still to show; said on the message line if it does not.
+    struct Unshown {
+        RunRecord run;
+        int polls_left = 0;
+    };
+
+    void record(RunRecord run);
+    void tell(const RunRecord& run);
+    void say_verdict(const RunRecord& run);
+    void count_down_unshown();
+    void take_status(const HistoryWriter::Status& status);
+    void read_view();
     void make_charts(const QList<HourOfRuns>& hours);
-    RunRecorder::Moment moment(RunState state, int ok_bit, int ng_bit) const;
-    void record(std::optional<RunRecord> run);
+    QVariantMap run_entry(const RunRecord& run) const;
 
     Tolvar* app_;
-    Sources sources_;
+    Hooks hooks_;
+    QString path_;
     RunRecorder recorder_;
-    std::unique_ptr<HistoryWriter> writer_;
+    QList<Unshown> unshown_;
+    bool interruption_said_ = false;
+    std::optional<QTime> polls_failing_since_;
+    bool writing_ = true;
+    QString waiting_;
     bool view_open_ = false;
     QVariantList runs_;
     QVariantList hours_;
     QVariantMap runs_chart_;
     QVariantMap cycle_chart_;
     QString error_;
+    std::unique_ptr<HistoryWriter> writer_; // last: destroyed first, its callbacks with it
 };
 
 } // namespace tolvar

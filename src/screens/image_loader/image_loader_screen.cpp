@@ -31,13 +31,22 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
           {.take_over = [this](int program) { take_over_program(program); },
            .redraw_marks = [this] { show_checkpoints_pos(monitor_->prg()); },
            .celebrate = [this] { celebration_->run_fireworks(); },
-           .state_applied =
-               [this](RunState state, RunMonitor::ResultBits bits) {
-                   run_history_->state_applied(state, bits.ok, bits.ng);
+           .state_applied = [this](RunState state,
+                                   RunMonitor::ResultBits) { run_history_->state_applied(state); },
+           .run_interrupted = [this](std::optional<int> program, QTime lost_at,
+                                     RunMonitor::ResultBits) { run_interrupted(program, lost_at); },
+           .plc_ini_refused =
+               [this](const QString& why, bool file_refused) {
+                   defer(this, [this, why, file_refused] {
+                       if (file_refused)
+                           file_notices_->refused(QStringLiteral("plc.ini"), why);
+                       else
+                           file_notices_->faulty_plc_settings(why);
+                   });
                },
-           .run_interrupted =
-               [this](std::optional<int> program, QTime lost_at, RunMonitor::ResultBits bits) {
-                   run_interrupted(program, lost_at, bits);
+           .poll_applied =
+               [this](const std::optional<StatusSnapshot>& snapshot) {
+                   run_history_->poll_applied(snapshot);
                }},
           this))
     , program_call_(new ProgramCall(
@@ -55,16 +64,13 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
     , plant_(new PlantRoom(app, monitor_, this))
     , run_history_(new HistoryRoom(
           app,
-          {.program = [this] { return monitor_->prg(); },
-           .passed =
-               [this] {
-                   const CheckpointRow* row = monitor_->checkpoint_row();
-                   return row ? row->green() : QList<int>();
-               },
+          {.screen_program = [this] { return interlock_.view().screen_program; },
+           .say = [this](const QString& line) { message_line_->keep(line); },
            .stored = plant_->stored_hook(),
            .plant = [this](const QList<RunRecord>& runs) { return plant_->standings(runs); }},
           this))
     , message_line_(new MessageLine(this))
+    , file_notices_(new FileNotices(popups_, message_line_, this))
     , search_(new Debouncer([this](const QString& text) { filter_products(text); }, this)) {
     app_->register_key_handler(this,
                                [this](int key, const QString& codepoint, const QStringList& mods) {
@@ -79,6 +85,7 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
         interlock_.set_language(app_->lang());
     });
     interlock_.set_language(app_->lang());
+    tell_file_refusals();
     app_->tasks().start([this](std::stop_token stop) { monitor_->load_plc_stats(stop); });
 }
 
@@ -94,6 +101,16 @@ void ImageLoaderScreen::set_image_name(const QString& text) {
                                    ? std::optional<int>(int(*number))
                                    : std::nullopt);
     emit image_name_changed();
+}
+
+// The files refused before the screen was made, and those refused from now on.
+void ImageLoaderScreen::tell_file_refusals() {
+    file_notices_->set_language(app_->lang());
+    connect(app_, &Tolvar::lang_changed, file_notices_,
+            [this] { file_notices_->set_language(app_->lang()); });
+    for (const Tolvar::FileRefusal& refusal : app_->file_refusals())
+        file_notices_->refused(refusal.file, refusal.why);
+    connect(app_, &Tolvar::file_refused, file_notices_, &FileNotices::refused);
 }
 
 // Whatever covers the operator screen keeps the machine from being started from it.
@@ -130,14 +147,13 @@ void ImageLoaderScreen::say(const QString& message, bool popup) {
     });
 }
 
-void ImageLoaderScreen::run_interrupted(std::optional<int> program, QTime lost_at,
-                                        RunMonitor::ResultBits bits) {
+void ImageLoaderScreen::run_interrupted(std::optional<int> program, QTime lost_at) {
     const QString text = station_text(QStringLiteral("run_interrupted"), app_->lang())
                              .arg(program ? QString::number(*program) : QStringLiteral("?"),
                                   lost_at.toString(QStringLiteral("HH:mm:ss")));
     diag(text);
     message_line_->keep(text);
-    run_history_->run_interrupted(bits.ok, bits.ng);
+    run_history_->interruption_said();
 }
 
 void ImageLoaderScreen::set_product_name(const QString& text) {

@@ -6,6 +6,7 @@
 // a comment says otherwise.
 #include "plc/plc_settings.h"
 #include "screens/image_loader/celebration.h"
+#include "screens/image_loader/file_notices.h"
 #include "screens/image_loader/history_room.h"
 #include "screens/image_loader/interlock.h"
 #include "screens/image_loader/mark_tools.h"
@@ -137,9 +138,10 @@ private:
     void take_over_program(int program);
     // Tells the interlock what covers the screen; on every change of it.
     void watch_screen();
+    void tell_file_refusals();
     void screen_covered();
     void say(const QString& message, bool popup);
-    void run_interrupted(std::optional<int> program, QTime lost_at, RunMonitor::ResultBits bits);
+    void run_interrupted(std::optional<int> program, QTime lost_at);
     void set_screen_program(const std::optional<QString>& text, std::optional<int> number);
     ZoomableImage::ScreenHooks marked_image_hooks();
     void make_current(ZoomableImage* image);
@@ -157,6 +159,7 @@ private:
     PlantRoom* plant_; // before the history room, which hands it the runs it stored
     HistoryRoom* run_history_;
     MessageLine* message_line_;
+    FileNotices* file_notices_;
     Debouncer* search_;
 
     QString image_name_;

@@ -23,8 +23,10 @@ PlantRun plant_run_of(const RunRecord& run, const QString& station) {
     p.line = run.line;
     p.started = run.started;
     p.ended = run.ended;
-    p.duration_s = double(run.duration_ms()) / 1000.0;
+    if (run.duration_ms)
+        p.duration_s = double(*run.duration_ms) / 1000.0;
     p.result = result_text(run.result);
+    p.expected_checkpoints = run.expected_checkpoints;
     p.passed_checkpoints = run.checkpoints;
     p.ok_bit = run.ok_bit;
     p.ng_bit = run.ng_bit;
@@ -32,7 +34,7 @@ PlantRun plant_run_of(const RunRecord& run, const QString& station) {
 }
 
 QString plant_key_of(const RunRecord& run) {
-    return QStringLiteral("%1/%2").arg(run.ended.toMSecsSinceEpoch()).arg(run.program);
+    return run.uid;
 }
 
 // Where the plant's threads leave their news for the room: the room may be gone by then
@@ -68,6 +70,8 @@ const char* link_name(PlcLinkStatus::Link link) {
     switch (link) {
     case PlcLinkStatus::Link::unset:
         return "unset";
+    case PlcLinkStatus::Link::refused: // plc.ini cannot be used
+        return "refused";
     case PlcLinkStatus::Link::waiting:
         return "waiting";
     case PlcLinkStatus::Link::online:
@@ -128,11 +132,15 @@ PlantRoom::~PlantRoom() {
     mailbox_->room = nullptr;
 }
 
-std::function<void(const RunRecord&)> PlantRoom::stored_hook() const {
+std::function<void(const QList<RunRecord>&)> PlantRoom::stored_hook() const {
     if (!feed_)
         return {};
-    return [feed = feed_, station = station_](const RunRecord& run) {
-        feed->stored({{plant_key_of(run), plant_run_of(run, station)}});
+    return [feed = feed_, station = station_](const QList<RunRecord>& runs) {
+        QList<std::pair<QString, PlantRun>> rows;
+        rows.reserve(runs.size());
+        for (const RunRecord& run : runs)
+            rows.append({plant_key_of(run), plant_run_of(run, station)});
+        feed->stored(rows);
     };
 }
 
@@ -225,7 +233,7 @@ QList<QVariantMap> PlantRoom::standings(const QList<RunRecord>& runs) const {
     const QString lang = app_->lang();
     for (qsizetype i = 0; i < runs.size(); ++i) {
         const auto it = found.constFind(keys[i]);
-        if (it == found.cend())
+        if (keys[i].isEmpty() || it == found.cend()) // a run recorded before runs had uids
             continue;
         switch (it->delivery) {
         case PlantOutbox::Delivery::delivered:

@@ -22,7 +22,7 @@ class PlcLinkStatus;
 class RunMonitor;
 class Tolvar;
 
-// The plant's row of a history run, and the run's name in the outbox.
+// The plant's row of a history run, and the run's name in the outbox (its uid).
 PlantRun plant_run_of(const RunRecord& run, const QString& station);
 QString plant_key_of(const RunRecord& run);
 
@@ -36,10 +36,10 @@ public:
     ~PlantRoom() override;
 
     bool configured() const { return feed_ != nullptr; }
-    // For the history writer: hands each stored run to the plant (nothing without it). The
-    // function keeps the plant's feed alive, so that runs stored while the station closes
-    // still reach the outbox.
-    std::function<void(const RunRecord&)> stored_hook() const;
+    // For the history writer: hands the runs it stored to the plant, in their order (nothing
+    // without it). The function keeps the plant's feed alive, so that runs stored while the
+    // station closes still reach the outbox.
+    std::function<void(const QList<RunRecord>&)> stored_hook() const;
     // For the history view: {"plant": text, "plant_state": "delivered" | "waiting" |
     // "set_aside" | ""} per run, read from the outbox (a local file).
     QList<QVariantMap> standings(const QList<RunRecord>& runs) const;

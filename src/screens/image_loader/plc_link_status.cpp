@@ -21,6 +21,8 @@ QString link_failure_text(const PollResult& poll, const QString& language) {
     static const QRegularExpression end_code(QStringLiteral("PLC end code (0x[0-9A-Fa-f]+)"));
     if (const auto match = end_code.match(poll.cause); match.hasMatch())
         return station_text(QStringLiteral("plc_end_code"), language).arg(match.captured(1));
+    if (poll.cause.contains(QLatin1String("never answered")))
+        return station_text(QStringLiteral("plc_never_answered"), language);
     if (poll.cause.contains(QLatin1String("timed out")))
         return station_text(QStringLiteral("plc_timed_out"), language);
     return poll.error;
@@ -40,6 +42,12 @@ void PlcLinkStatus::set_address(const QString& address) {
     address_ = address;
     if (link_ == Link::unset)
         link_ = Link::waiting;
+    update();
+}
+
+void PlcLinkStatus::set_refused(const QString& why) {
+    refusal_ = why;
+    link_ = Link::refused;
     update();
 }
 
@@ -109,6 +117,8 @@ QString PlcLinkStatus::link_text() const {
     switch (link_) {
     case Link::unset:
         return station_text(QStringLiteral("plc_link_unset"), language_);
+    case Link::refused:
+        return station_text(QStringLiteral("plc_ini_refused"), language_).arg(refusal_);
     case Link::waiting:
         return station_text(QStringLiteral("plc_link_waiting"), language_).arg(address_);
     case Link::online:

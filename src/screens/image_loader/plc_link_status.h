@@ -46,7 +46,7 @@ class PlcLinkStatus : public QObject {
     Q_PROPERTY(bool plant_ok READ plant_ok NOTIFY plant_changed)
 
 public:
-    enum class Link { unset, waiting, online, silent, offline };
+    enum class Link { unset, refused, waiting, online, silent, offline };
 
     // A poll is due every second; an answer this old is overdue by more than 1.5 s.
     static constexpr std::chrono::milliseconds silent_after{2500};
@@ -56,6 +56,8 @@ public:
     void set_language(const QString& language);
     // The PLC settings are in force: "127.0.0.1:5000".
     void set_address(const QString& address);
+    // plc.ini cannot be used (`why`: the file, the line, the reason): nothing is polled.
+    void set_refused(const QString& why);
     void take_poll(const PollResult& poll);
     // The program whose setup image the screen shows, or none.
     void set_screen_program(const std::optional<QString>& program);
@@ -92,6 +94,7 @@ private:
 
     QString language_ = default_language();
     QString address_;
+    QString refusal_;
     Link link_ = Link::unset;
     std::chrono::milliseconds round_trip_{0};
     QTime offline_since_;

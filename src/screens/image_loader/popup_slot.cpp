@@ -11,6 +11,7 @@ void PopupSlot::show_popup(const QString& message, bool show_btn) {
         popup_message_ = message;
         popup_show_btn_ = show_btn;
         popup_open_ = true;
+        notice_ = false;
         emit popup_changed();
         emit popup_opened(message);
     });
@@ -20,11 +21,32 @@ void PopupSlot::dismiss_popup() {
     defer(this, [this] { popup_closed_by_view(); });
 }
 
+void PopupSlot::show_notice(const QString& message) {
+    defer(this, [this, message] {
+        if (popup_open_)
+            return;
+        popup_message_ = message;
+        popup_show_btn_ = true;
+        popup_open_ = true;
+        notice_ = true;
+        emit popup_changed();
+        emit popup_opened(message);
+    });
+}
+
+void PopupSlot::dismiss_state_popup() {
+    defer(this, [this] {
+        if (!notice_)
+            popup_closed_by_view();
+    });
+}
+
 void PopupSlot::hold_popup(const QString& message) {
     defer(this, [this, message] {
         if (popup_held_ && popup_message_ == message)
             return;
         popup_held_ = true;
+        notice_ = false;
         popup_message_ = message;
         popup_show_btn_ = false;
         popup_open_ = true;
@@ -47,6 +69,7 @@ void PopupSlot::popup_closed_by_view() {
     if (!popup_open_ || popup_held_)
         return;
     popup_open_ = false;
+    notice_ = false;
     emit popup_changed();
 }
 

@@ -24,6 +24,12 @@ public:
     // dropped: close the open one first (dismiss_popup), as both are carried out in order.
     Q_INVOKABLE void show_popup(const QString& message, bool show_btn = true);
     Q_INVOKABLE void dismiss_popup();
+    // Any thread; deferred. A message with its OK button that the machine's state changes
+    // leave open (dismiss_state_popup): the operator closes it, or a command's message that
+    // must take the slot. Dropped, like any message, while a popup is open.
+    void show_notice(const QString& message);
+    // Any thread; deferred. As dismiss_popup, but a notice stays.
+    void dismiss_state_popup();
     Q_INVOKABLE void dismiss_dialog();
     // Any thread; deferred. A message that stays until it is released: neither the monitor,
     // nor the operator, nor a click outside it closes it, and it takes the slot from an
@@ -55,6 +61,7 @@ private:
     QString popup_message_;
     bool popup_show_btn_ = true;
     bool popup_held_ = false;
+    bool notice_ = false;
     bool dialog_open_ = false;
 };
 

@@ -1,14 +1,15 @@
 #include "screens/image_loader/program_call.h"
 
+#include "app/tolvar.h"
 #include "plc/device_operations.h"
 #include "plc/plc_endpoint.h"
+#include "plc/plc_settings.h"
 #include "screens/image_loader/popup_slot.h"
 #include "screens/image_loader/run_monitor.h"
 #include "shell/diagnostics.h"
 #include "shell/interruptible_wait.h"
-#include "shell/texts.h"
 #include "shell/task_runner.h"
-#include "app/tolvar.h"
+#include "shell/texts.h"
 #include "shell/view_guard.h"
 
 namespace tolvar {
@@ -55,6 +56,14 @@ ProgramCall::~ProgramCall() {
 
 QString ProgramCall::refused(Command command, std::optional<int> program, Asked asked, bool popup) {
     const MachineView view = interlock_.view();
+    // Bits that share a device would write one role's bit for another's: said before the
+    // interlock's reasons, since no moment makes such a setup right.
+    if (const QString fault = write_refusal(monitor_->plc_config()); !fault.isEmpty()) {
+        QString text = station_text(QStringLiteral("refused_settings"), view.language).arg(fault);
+        diag(QStringLiteral("PLC: nothing sent: %1").arg(text));
+        say_(text, popup && !view.popup_open);
+        return text;
+    }
     const Refusal why = refusal(command, view, program, asked);
     if (why == Refusal::none)
         return QString();

@@ -27,12 +27,24 @@ RunMonitor::RunMonitor(Tolvar* app, PopupSlot* popups, Interlock& interlock, Hoo
     , link_status_(new PlcLinkStatus(this)) {}
 
 std::optional<PlcConfig> RunMonitor::read_plc_config() {
-    std::optional<PlcConfig> config = read_plc_settings(app_->plc_setting_file());
-    if (!config) {
+    const PlcSettingsRead read = read_plc_settings_file(app_->plc_setting_file());
+    for (const QString& line : read.faults + read.warnings)
+        diag(line);
+    if (!read.refusal.isEmpty()) {
+        diag(read.refusal);
+        defer(this, [this, why = read.refusal] { link_status_->set_refused(why); });
+        if (hooks_.plc_ini_refused)
+            hooks_.plc_ini_refused(read.refusal, true);
+        return std::nullopt;
+    }
+    if (!read.config) {
         diag(QStringLiteral("no plc setting"));
         popups_->show_popup(QStringLiteral("No PLC setting."), true);
+        return std::nullopt;
     }
-    return config;
+    if (const QString why = write_refusal(*read.config); !why.isEmpty() && hooks_.plc_ini_refused)
+        hooks_.plc_ini_refused(why, false);
+    return read.config;
 }
 
 void RunMonitor::load_plc_stats(std::stop_token) {
@@ -46,8 +58,8 @@ void RunMonitor::load_plc_stats(std::stop_token) {
         } catch (const PlcError&) {
             link_ = nullptr; // every poll says what is wrong with the address
         }
-        link_status_->set_address(QStringLiteral("%1:%2").arg(
-            config.value(QStringLiteral("ip_address")), config.value(QStringLiteral("port"))));
+        link_status_->set_address(endpoint_text(config.value(QStringLiteral("ip_address")),
+                                                config.value(QStringLiteral("port"))));
         generate_checkpoint(total_cp_, QList<int>(total_cp_, 0), false);
         auto* tick = new QTimer(this);
         tick->setInterval(1000);
@@ -134,6 +146,8 @@ void RunMonitor::update_plc_ui(const std::optional<std::vector<int>>& stts, cons
         diag(QStringLiteral("PLC read error: %1")
                  .arg(error.isEmpty() ? QStringLiteral("incomplete status") : error));
         link_lost_in_run();
+        if (hooks_.poll_applied)
+            hooks_.poll_applied(std::nullopt);
         return;
     }
     const StatusSnapshot& s = *snapshot;
@@ -152,6 +166,8 @@ void RunMonitor::update_plc_ui(const std::optional<std::vector<int>>& stts, cons
         queue_state_function(*next);
     feed_row(state_in_force, s);
     conclude_unseen_run(s, next);
+    if (hooks_.poll_applied)
+        hooks_.poll_applied(s);
 }
 
 void RunMonitor::feed_row(RunState state_in_force, const StatusSnapshot& s) {
@@ -220,7 +236,7 @@ template <typename Apply> void RunMonitor::defer_state(Apply&& apply) {
 void RunMonitor::apply_state(RunState state, const QString& color, const QString& text) {
     load_state_.store(state);
     set_run_button(color, text);
-    popups_->dismiss_popup();
+    popups_->dismiss_state_popup();
     if (hooks_.state_applied)
         hooks_.state_applied(state, bits_);
 }
@@ -271,7 +287,7 @@ void RunMonitor::error_state() {
 
 void RunMonitor::calling_state() {
     defer(this, [this] {
-        popups_->dismiss_popup();
+        popups_->dismiss_state_popup();
         set_load_state(RunState::calling);
         // The call holds the PLC's link, so no poll result comes while it lasts: the next
         // one must find the call in force before it, as a poll during it would have.

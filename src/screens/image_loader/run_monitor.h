@@ -6,6 +6,7 @@
 #include "plc/plc_link.h"
 #include "plc/plc_settings.h"
 #include "plc/run_state.h"
+#include "plc/status_snapshot.h"
 #include "screens/image_loader/interlock.h"
 #include "screens/image_loader/plc_link_status.h"
 #include "shell/station_constants.h"
@@ -52,6 +53,13 @@ public:
         // The run of `program` ended while the PLC did not answer (lost at `lost_at`): its
         // verdict is unknown.
         std::function<void(std::optional<int> program, QTime lost_at, ResultBits)> run_interrupted;
+        // Any thread: plc.ini could not be used (`file_refused`), or holds settings the
+        // station refuses to write with; `why`: the file, the line or key, the reason, what
+        // to do.
+        std::function<void(const QString& why, bool file_refused)> plc_ini_refused;
+        // Every poll result once it is applied: the status words, or nothing for a poll that
+        // did not read them.
+        std::function<void(const std::optional<StatusSnapshot>&)> poll_applied;
     };
 
     RunMonitor(Tolvar* app, PopupSlot* popups, Interlock& interlock, Hooks hooks,
@@ -60,7 +68,9 @@ public:
     // Its own background task, once: reads plc.ini, then starts the poll on the UI thread.
     void load_plc_stats(std::stop_token stop = {});
     // Any thread. The "plc" section of plc.ini; without one, says so on the diagnostic
-    // output and in the popup "No PLC setting.".
+    // output and in the popup "No PLC setting.". A file that cannot be used is told to the
+    // link line and the plc_ini_refused hook, and gives none; faults of the settings that
+    // keep the station from writing go to the hook as well.
     std::optional<PlcConfig> read_plc_config();
 
     // UI thread: the poll tick and the applying of its result.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end commissioning check: the real binary, run as `tolvar --check [--json]` in a
 # development layout with the PLC simulator and no display at all. Every check holds (exit
-# 0, one line per check and the summary; the JSON document says the same); with the
-# simulator stopped the PLC check fails (exit 1); a command line it does not know gives 2.
+# 0, a line per check, its warnings, what it cannot check and the summary; the JSON document,
+# format 1, says the same); with the simulator stopped the PLC check fails (exit 1); a
+# command line it does not know gives 2 (the whole table: tests/e2e/command_line).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,8 +19,14 @@ unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 status=0
 "$station" --check >"$tmp/check.txt" 2>"$tmp/check.err" || status=$?
 [ "$status" = "0" ] || fail "--check ended with $status: $(cat "$tmp/check.txt" "$tmp/check.err")"
-[ "$(wc -l <"$tmp/check.txt")" = "7" ] || fail "not one line per check and a summary: $(cat "$tmp/check.txt")"
-[ "$(tail -n1 "$tmp/check.txt")" = "6 of 6 checks hold" ] || fail "summary: $(tail -n1 "$tmp/check.txt")"
+[ "$(grep -cE '^(OK  |WARN|FAIL) [a-z.]+: ' "$tmp/check.txt")" = "8" ] \
+  || fail "not one line per check: $(cat "$tmp/check.txt")"
+[ "$(grep -c '^NOTE not checked: ' "$tmp/check.txt")" -ge 1 ] || fail "nothing said of what it cannot check"
+# The demo workbook has programs without a picture and a program twice: warnings.
+[ "$(tail -n1 "$tmp/check.txt")" = "8 of 8 checks hold; with warnings: workbook" ] \
+  || fail "summary: $(tail -n1 "$tmp/check.txt")"
+# Diagnostics go to standard error, and a sound station has none to say.
+[ ! -s "$tmp/check.err" ] || fail "diagnostic lines on standard error: $(cat "$tmp/check.err")"
 grep -q '^OK   plc: PLC 127.0.0.1:[0-9]* answers in [0-9]* ms; state normal; program_data=512 ' "$tmp/check.txt" \
   || fail "no PLC line: $(cat "$tmp/check.txt")"
 
@@ -31,7 +38,10 @@ import json, sys
 doc = json.load(open(sys.argv[1], encoding="utf-8"))
 plc = next(c for c in doc["checks"] if c["name"] == "plc")
 want_ok, want_plc = sys.argv[2] == "true", sys.argv[3] == "true"
-assert [c["name"] for c in doc["checks"]] == ["layout", "config.ini", "workbook", "plc.ini", "plc", "drawings.json"], doc
+assert doc["format"] == 1, doc
+assert [c["name"] for c in doc["checks"]] == ["layout", "config.ini", "workbook", "pictures", "plc.ini", "plc", "drawings.json", "history"], doc
+assert all(c["status"] in ("ok", "warn", "fail") and (c["status"] == "fail") != c["ok"] for c in doc["checks"]), doc
+assert all(set(n) == {"what", "how"} for n in doc["not_checked"]), doc
 assert doc["ok"] is want_ok, doc["summary"]
 assert plc["ok"] is want_plc, plc
 if want_plc:
@@ -55,8 +65,9 @@ json_says "$tmp/down.json" false false || fail "the JSON document: $(cat "$tmp/d
 status=0
 "$station" --check --verbose >/dev/null 2>"$tmp/usage.err" || status=$?
 [ "$status" = "2" ] || fail "an unknown option gave status $status"
-grep -q "usage: tolvar --check \[--json\]" "$tmp/usage.err" || fail "no usage line: $(cat "$tmp/usage.err")"
+grep -q "tolvar --check \[--json\]" "$tmp/usage.err" || fail "no usage line: $(cat "$tmp/usage.err")"
 # The check leaves no log or crash report behind.
 [ ! -e "$HOME/.config/Brenvik/Tolvar/debug.log" ] || fail "the check wrote debug.log"
 [ ! -e "$layout/_internal/error.log" ] || fail "the check wrote a crash report"
+[ -z "$(ls -A "$layout/_internal" | grep -i history)" ] || fail "the check left a history file"
 echo "PASS"

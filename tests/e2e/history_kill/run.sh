@@ -2,8 +2,10 @@
 # The run history through crashes: the real station under Xvfb against the PLC simulator,
 # three times started, one run finished (it must be recorded), the next one started and the
 # station killed (SIGKILL) at a random moment of it. The machine finishes that run while no
-# station watches (it is not recorded: no station saw it end); the next start waits for it. After each kill the database opens,
-# passes SQLite's integrity check and holds exactly the finished runs, all of them whole.
+# station watches (it is not recorded: no station saw it end); the next start waits for it.
+# After each kill the database opens, passes SQLite's integrity check and holds exactly the
+# finished runs, all of them whole. A development layout keeps its history in _internal/,
+# never in the user's own data folder.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -11,7 +13,7 @@ source "$here/../lib/station.sh"
 
 # Prints "COUNT INTEGRITY" of the history database, or "0 none" while there is none.
 history_state() {
-  /usr/bin/python3 - "$HOME/.config/Brenvik/Tolvar/history.sqlite" <<'PY'
+  /usr/bin/python3 - "$layout/_internal/history.sqlite" <<'PY'
 import os, sqlite3, sys
 path = sys.argv[1]
 if not os.path.exists(path):
@@ -80,6 +82,8 @@ inside() {
       || fail "round $round: after the kill the history holds $(history_state), not $recorded ok"
     echo "round $round: killed in a run; $recorded runs recorded, integrity ok"
   done
+  [ ! -e "$HOME/.config/Brenvik/Tolvar/history.sqlite" ] \
+    || fail "the development layout's runs went into the user's history"
   trap - EXIT
   echo "PASS"
 }

@@ -82,6 +82,9 @@ for file in "$app/tolvar" "$app/tolvar-plcsim"; do
     fail "$file looks for libraries in the build or source tree: $(readelf -d "$file" | grep PATH)"
   fi
 done
+for file in examples/config.ini examples/plc.ini plcsim/README.md; do
+  [ -s "$prefix/share/doc/tolvar/$file" ] || fail "no $prefix/share/doc/tolvar/$file"
+done
 echo "installed layout in $prefix is complete"
 
 # The per-user files, as an installation puts them: the config folder and its settings.

@@ -33,9 +33,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Description) == "operator station for a MELSEC iQ-R production line"* ]] \
   || fail "Description: $(field Description)"
 depends=$(field Depends)
-# dpkg-shlibdeps found the libraries; the QML modules and fonts are declared.
-for package in libqt6core6 libqt6quick6 libzip4 libc6 libstdc++6 \
-  qml6-module-qtquick-controls qml6-module-qtquick-dialogs fonts-noto-cjk \
+# dpkg-shlibdeps found the libraries; the QML modules, the SQLite driver and fonts are
+# declared.
+for package in libqt6core6 libqt6quick6 libzip4 libxlsxwriter4 libc6 libstdc++6 \
+  qml6-module-qtquick-controls qml6-module-qtquick-dialogs libqt6sql6-sqlite fonts-noto-cjk \
   fonts-materialdesignicons-webfont; do
   [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
@@ -54,7 +55,14 @@ cat >"$tmp/expected" <<'LIST'
 ./usr/lib/tolvar/tolvar-plcsim
 ./usr/share/applications/tolvar.desktop
 ./usr/share/doc/tolvar/changelog.gz
+./usr/share/doc/tolvar/check-json.md
+./usr/share/doc/tolvar/commissioning.md
 ./usr/share/doc/tolvar/copyright
+./usr/share/doc/tolvar/examples/config.ini
+./usr/share/doc/tolvar/examples/plc.ini
+./usr/share/doc/tolvar/history.md
+./usr/share/doc/tolvar/operating.md
+./usr/share/doc/tolvar/plcsim/README.md
 ./usr/share/icons/hicolor/64x64/apps/tolvar.png
 ./usr/share/man/man1/tolvar-plcsim.1.gz
 ./usr/share/man/man1/tolvar.1.gz
@@ -83,7 +91,8 @@ done
 
 export HOME=$tmp/home QT_QPA_PLATFORM=offscreen
 unset XDG_CONFIG_HOME
-mkdir -p "$HOME/.config/Brenvik/Tolvar/config" "$tmp/elsewhere"
+# No config folder: the first start makes it, with the plc.ini template.
+mkdir -p "$HOME" "$tmp/elsewhere"
 (cd "$tmp/elsewhere" && exec "$root/usr/bin/tolvar" >"$tmp/station.out" 2>"$tmp/station.err") &
 pid=$!
 trap 'kill -KILL $pid 2>/dev/null || true; remove_station_tmp' EXIT
@@ -98,5 +107,13 @@ wait "$pid" || status=$?
 [ "$status" = "0" ] || fail "the unpacked station ended with status $status: $(cat "$tmp/station.err")"
 [ ! -e "$HOME/.config/Brenvik/Tolvar/error.log" ] \
   || fail "the unpacked station wrote a crash report: $(cat "$HOME/.config/Brenvik/Tolvar/error.log")"
+template=$HOME/.config/Brenvik/Tolvar/config/plc.ini
+grep -q "Made $template from the template" "$tmp/station.out" \
+  || fail "the first start made no plc.ini template: $(cat "$tmp/station.out")"
+! grep -qv '^\(#.*\)\?$' "$template" || fail "the template holds a setting in force: $(cat "$template")"
+# The commented samples are the ones of the documentation, and read as the station reads.
+cmp -s "$root/usr/share/doc/tolvar/examples/plc.ini" "$source_dir/packaging/examples/plc.ini" \
+  || fail "the packaged plc.ini sample differs from packaging/examples"
+echo "the first start made the config folder and a commented plc.ini template"
 echo "the unpacked station started offscreen, built its screens and ended in order"
 echo "PASS"

@@ -20,11 +20,14 @@ namespace {
 
 RunRecord numbered_run(int n) {
     RunRecord r;
+    r.uid = QStringLiteral("run-%1").arg(n);
+    r.station = QStringLiteral("press-3");
     r.program = n;
     r.product_name = QStringLiteral("Product %1 ").arg(n).repeated(20); // spans pages
     r.line = QStringLiteral("LINE %1").arg(n % 10);
     r.started = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000LL + n * 1000LL, Qt::UTC);
-    r.ended = r.started.addMSecs(n);
+    r.ended = r.started->addMSecs(n);
+    r.duration_ms = n;
     r.result = n % 2 == 0 ? RunResult::ok : RunResult::ng;
     r.checkpoints = {1, 2, n % 20 + 1};
     return r;
@@ -34,7 +37,10 @@ RunRecord numbered_run(int n) {
 // one that it is stored.
 int write_runs(const QString& path, int first) {
     HistoryWriter writer(
-        path, [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
+        path,
+        {.report = [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); },
+         .status = {},
+         .stored = {}});
     for (int n = first;; ++n) {
         writer.record(numbered_run(n));
         writer.flush();

@@ -2,11 +2,14 @@
 // from the title bar, the day's runs per hour and the latest runs from the database,
 // everything inside the window with its accessible name, its texts in the station's
 // language, and a database that cannot be read named as such and left untouched.
-#include "screens/image_loader/history_room.h"
+#include "history/history_spool.h"
 #include "history/history_store.h"
 #include "integration/browsing/browsing_fixture.h"
 #include "quick_items.h"
+#include "screens/image_loader/history_room.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(TolvarPlugin)
@@ -24,8 +27,10 @@ void store_runs(const QList<std::pair<QTime, bool>>& runs) {
         r.program = 512;
         r.product_name = "Bracket";
         r.line = "P300";
+        r.uid = new_run_uid();
         r.started = QDateTime(QDate::currentDate(), time).toUTC();
-        r.ended = r.started.addSecs(ok ? 40 : 80);
+        r.ended = r.started->addSecs(ok ? 40 : 80);
+        r.duration_ms = (ok ? 40 : 80) * 1000;
         r.result = ok ? RunResult::ok : RunResult::ng;
         r.checkpoints = {1, 2};
         QVERIFY(store.append(r));
@@ -40,6 +45,26 @@ QQuickItem* view_item(QQuickWindow* window) {
     return item;
 }
 
+// The status words of a poll: running or idle, the verdict, program 512.
+StatusSnapshot words(bool running, int ok = 0, int ng = 0) {
+    StatusSnapshot s;
+    s.program = 512;
+    s.running = running ? 1 : 2;
+    s.ok = ok;
+    s.ng = ng;
+    s.total = 2;
+    s.p[0] = 1;
+    return s;
+}
+
+// A run as the run monitor hands its polls to the room.
+void a_run(HistoryRoom* room, bool ok) {
+    room->poll_applied(words(false));
+    room->poll_applied(words(true));
+    room->poll_applied(words(false, ok ? 1 : 0, ok ? 0 : 1));
+    room->poll_applied(words(false));
+}
+
 void click(QQuickWindow* window, QQuickItem* item) {
     QTest::mouseClick(window, Qt::LeftButton, {},
                       item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
@@ -51,7 +76,11 @@ class TestHistoryView : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { QFile::remove(history_path()); }
+    void init() {
+        for (const char* part : {"", "-wal", "-shm", "-waiting.jsonl"})
+            QFile::remove(history_path() + part);
+        QFile::remove(history_spool_path(history_path()));
+    }
 
     void opens_from_the_title_bar_with_the_days_runs() {
         store_runs({{QTime(9, 5), true},
@@ -107,6 +136,57 @@ private slots:
                  QString::fromUtf8("閉じる"));
         QCOMPARE(find_item(f.window->contentItem(), "history_list")->property("count").toInt(), 0);
         QVERIFY(f.app().image_loader()->run_history()->error().isEmpty());
+    }
+
+    // While the view is open each run is added as it is stored; while runs wait for a
+    // locked database the view and the message line say so, and the runs come once the
+    // lock is gone.
+    void runs_are_added_while_the_view_is_open() {
+        BrowsingFixture f;
+        f.start(sample_catalogue());
+        HistoryRoom* room = f.app().image_loader()->run_history();
+        room->open_view();
+        QTRY_VERIFY(view_item(f.window));
+        QQuickItem* list = find_item(f.window->contentItem(), "history_list");
+        QQuickItem* waiting = find_item(f.window->contentItem(), "history_waiting");
+        QVERIFY(list && waiting);
+        QCOMPARE(list->property("count").toInt(), 0);
+        a_run(room, true);
+        room->flush();
+        QTRY_COMPARE(list->property("count").toInt(), 1);
+        QCOMPARE(room->runs()[0].toMap()["name"].toString(), QString("Bracket"));
+        QVERIFY(!waiting->isVisible());
+
+        QSqlDatabase lock = QSqlDatabase::addDatabase("QSQLITE", "lock");
+        lock.setDatabaseName(history_path());
+        QVERIFY(lock.open());
+        QVERIFY(QSqlQuery(lock).exec("BEGIN EXCLUSIVE"));
+        a_run(room, false);
+        room->flush();
+        const QString says = "Run history cannot be written: " + history_path() +
+                             ": locked by another program; "
+                             "1 runs waiting";
+        QTRY_COMPARE(room->waiting(), says);
+        QTRY_VERIFY(waiting->isVisible());
+        QCOMPARE(waiting->property("text").toString(), says);
+        QVERIFY2(f.app().image_loader()->message_line()->text().endsWith(says),
+                 qPrintable(f.app().image_loader()->message_line()->text()));
+        QCOMPARE(list->property("count").toInt(), 1);
+
+        QSqlQuery(lock).exec("ROLLBACK");
+        lock.close();
+        lock = QSqlDatabase();
+        QSqlDatabase::removeDatabase("lock");
+        a_run(room, true); // the next run takes the one that waited with it
+        room->flush();
+        QTRY_COMPARE(list->property("count").toInt(), 3);
+        QTRY_VERIFY(!waiting->isVisible());
+        QVERIFY(f.app().image_loader()->message_line()->text().endsWith(
+            "The run history is written again: 2 waiting runs stored."));
+        QStringList results;
+        for (const QVariant& run : room->runs())
+            results << run.toMap()["result_text"].toString();
+        QCOMPARE(results, QStringList({"OK", "NG", "OK"}));
     }
 
     void unreadable_history_is_named_and_kept() {

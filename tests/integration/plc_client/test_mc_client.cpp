@@ -33,6 +33,16 @@ std::uint16_t unused_port() {
     return acceptor.local_endpoint().port();
 }
 
+// The text of the failure `op` throws, or "no failure".
+template <class Op> QString failure_text(Op&& op) {
+    try {
+        op();
+    } catch (const PlcError& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("no failure");
+}
+
 enum class Fault { WrongSerial, EndCode, CloseMidFrame, Refuse, OutOfRange };
 
 } // namespace
@@ -173,6 +183,42 @@ private slots:
         } catch (const PlcError& e) {
             QVERIFY2(QString(e.what()).contains(failure), e.what());
         }
+        QVERIFY(!client.is_open());
+    }
+
+    // A port that takes the connection and never answers is set up otherwise than the
+    // station speaks: the time-out names the likely causes. One that went silent after it
+    // had answered is only late.
+    void silence_names_its_likely_causes() {
+        sim->set_faults({.answer_delay = 600ms});
+        McClient client(short_timeouts());
+        connect(client);
+        const QString never = failure_text([&] { client.read_words(D100, 1); });
+        QVERIFY2(never.startsWith("PLC answer timed out: the PLC accepted the connection but never "
+                                  "answered. Likely causes: the port is set to ASCII code"),
+                 qPrintable(never));
+        QVERIFY(never.contains("no SLMP (MC protocol) connection") &&
+                never.contains("remote password"));
+        sim->set_faults({});
+        connect(client);
+        QCOMPARE(client.read_words(D100, 1).front(), std::uint16_t{0xBEEF});
+        sim->set_faults({.answer_delay = 600ms});
+        QCOMPARE(failure_text([&] { client.read_words(D100, 1); }),
+                 QString("PLC answer timed out"));
+    }
+
+    // Bits read in bit units, as the check reads the station's bit settings; an end code
+    // names its meaning and the device asked.
+    void bits_read_in_bit_units() {
+        sim->set_device("M5", 1);
+        McClient client(short_timeouts());
+        connect(client);
+        QCOMPARE(client.read_bits({0x90, 4}, 3), (std::vector<bool>{false, true, false}));
+        QCOMPARE(sim->log().back().subcommand, std::uint16_t{0x0003});
+        QCOMPARE(failure_text([&] { client.read_bits(D100, 1); }),
+                 QString("PLC end code 0xC05C for D100: the request does not fit the device: bit "
+                         "units on a word device (name a bit device (X, Y, M, L, B, ...) for each "
+                         "bit setting)"));
         QVERIFY(!client.is_open());
     }
 

@@ -128,7 +128,9 @@ private slots:
         QCOMPARE(diagnostics.lines(),
                  (QStringList{
                      QString("Kết nối thành công với PLC tại 127.0.0.1:%1!").arg(plc.sim.port()),
-                     failure_prefix + "PLC end code 0xC061",
+                     failure_prefix + "PLC end code 0xC061 for M100: the request's length does "
+                                      "not match its content (report this to the station's "
+                                      "developers)",
                  }));
     }
 };

@@ -130,7 +130,12 @@ private slots:
         QTest::addColumn<bool>("close_mid_frame");
         QTest::addColumn<QString>("cause");
         QTest::newRow("bad name") << "D-1" << false << "invalid device number in \"D-1\"";
-        QTest::newRow("out of range") << "D70000" << false << "PLC end code 0x4031";
+        // An end code comes with the device asked and its meaning.
+        QTest::newRow("out of range")
+            << "D70000" << false
+            << "PLC end code 0x4031 for D70000: the device lies outside the range allotted in the "
+               "CPU's device parameters (name a device inside the range, or allot more points to "
+               "the device in the CPU's parameters)";
         QTest::newRow("lost connection") << "D100" << true << "connection closed by the PLC";
     }
     void read_failures_are_reported() {
@@ -241,6 +246,50 @@ private slots:
         }
         QCOMPARE(plc.sim.connections_accepted(), 0);
         // Reading the status words is no write: it still works.
+        plc.sim.set_device("D103", 2);
+        QCOMPARE(plc_read(*read, {"D103"}), std::vector<int>{2});
+    }
+
+    // A start pulse on the call button, a call pulse on a status word: a setup whose roles
+    // share a device is refused before anything is sent, by every command, as a bit on a
+    // word device is. The poll, which only reads, goes on.
+    void bits_sharing_a_device_are_refused_before_any_write_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("start switch on the call button")
+            << "sw"
+            << "M101"
+            << "PLC settings \"call_btn\" = M101 and \"sw\" = M101 name one device: each bit "
+               "the station writes needs a device of its own";
+        QTest::newRow("call button on the ok word")
+            << "call_btn"
+            << "D104"
+            << "PLC setting \"call_btn\" names word device \"D104\"";
+        QTest::newRow("a status word on the servo-on bit")
+            << "p3"
+            << "M103"
+            << "PLC settings \"servo_on\" = M103 and \"p3\" = M103 name one device: the station "
+               "would write a bit of a status word it reads";
+    }
+    void bits_sharing_a_device_are_refused_before_any_write() {
+        QFETCH(QString, key);
+        QFETCH(QString, device);
+        QFETCH(QString, fault);
+        SimulatedPlc plc;
+        plc.config[key] = device;
+        QTemporaryDir dir;
+        const QString path = write_plc_ini(dir, plc.config);
+        DiagnosticCapture diagnostics;
+        const std::optional<PlcConfig> read = read_plc_settings(path);
+        QVERIFY(read);
+        QVERIFY2(diagnostics.lines().join('\n').contains(fault),
+                 qPrintable(diagnostics.lines().join('\n')));
+        QVERIFY(failure_text([&] { run_job(*read); }).startsWith(fault));
+        QCOMPARE(failure_text([&] { calling_program(*read, 7); }), QString("connect error"));
+        QVERIFY(diagnostics.lines().last().startsWith(failure_prefix + fault));
+        QCOMPARE(failure_text([&] { prepare(path); }), QString("connect error"));
+        QCOMPARE(plc.sim.connections_accepted(), 0);
         plc.sim.set_device("D103", 2);
         QCOMPARE(plc_read(*read, {"D103"}), std::vector<int>{2});
     }

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,9 +98,13 @@ public:
         QByteArray line;
         while (!line.endsWith('\n') && process_.waitForReadyRead(5000))
             line += process_.readLine();
-        const QByteArray prefix = "listening on 127.0.0.1:";
-        if (line.startsWith(prefix))
-            port_ = static_cast<std::uint16_t>(line.mid(prefix.size()).trimmed().toUInt());
+        // "listening on 127.0.0.1:PORT", "listening on [::1]:PORT"
+        const QByteArray prefix = "listening on ";
+        const qsizetype colon = line.lastIndexOf(':');
+        if (line.startsWith(prefix) && colon > 0) {
+            host_ = QString::fromUtf8(line.mid(prefix.size(), colon - prefix.size()));
+            port_ = static_cast<std::uint16_t>(line.mid(colon + 1).trimmed().toUInt());
+        }
     }
     ~Simulator() {
         if (process_.state() == QProcess::Running) {
@@ -111,6 +116,8 @@ public:
     Simulator& operator=(const Simulator&) = delete;
 
     std::uint16_t port() const { return port_; }
+    // The address it printed: "127.0.0.1", "[::1]".
+    QString host() const { return host_; }
     qint64 pid() const { return process_.processId(); }
 
     // Waits up to 5 s for a whole line on standard output (true) or error (false).
@@ -127,7 +134,8 @@ public:
     // Sends `r` on a connection of its own and reads the whole answer.
     Answer exchange(const Request& r, std::uint16_t serial = 0x0102) const {
         QTcpSocket socket;
-        socket.connectToHost("127.0.0.1", port_);
+        QString address = host_;
+        socket.connectToHost(address.remove('[').remove(']'), port_);
         if (!socket.waitForConnected(3000))
             return {0, 0xFFFF, "no connection"};
         socket.write(frame(r, serial));
@@ -142,6 +150,7 @@ public:
 
 private:
     QProcess process_;
+    QString host_;
     std::uint16_t port_ = 0;
 };
 
@@ -273,6 +282,41 @@ private slots:
             << QStringList{"--range", "ZR=4194304K"} << "not a device range: \"ZR=4194304K\"";
         QTest::newRow("missing range file")
             << QStringList{"--ranges", "no-such-file"} << "cannot read no-such-file";
+        QTest::newRow("listen on a host name")
+            << QStringList{"--listen", "plc.example"}
+            << "listen address \"plc.example\" is not an IPv4 or IPv6 address";
+        QTest::newRow("listen on a dotted quad beyond 255")
+            << QStringList{"--listen", "192.168.3.300"}
+            << "listen address \"192.168.3.300\" is not an IPv4 or IPv6 address";
+        QTest::newRow("unknown option")
+            << QStringList{"--listen-on"} << "unknown option --listen-on";
+    }
+
+    // Standing in for the PLC on a network: it listens on the address it is given, says
+    // where, and answers there.
+    void listens_where_told_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("default") << QString() << "127.0.0.1";
+        QTest::newRow("every IPv4 address") << "0.0.0.0"
+                                            << "0.0.0.0";
+        QTest::newRow("IPv6 loopback") << "::1"
+                                       << "[::1]";
+    }
+    void listens_where_told() {
+        QFETCH(QString, address);
+        QFETCH(QString, printed);
+        if (address == "::1" && !QTcpServer().listen(QHostAddress::LocalHostIPv6))
+            QSKIP("this machine has no IPv6 loopback");
+        QStringList args{"--set", "D100=7"};
+        if (!address.isEmpty())
+            args << "--listen" << address;
+        Simulator sim(args);
+        QCOMPARE(sim.host(), printed);
+        QVERIFY(sim.port() != 0);
+        const Answer answer = sim.exchange(read_words(D, 100));
+        QCOMPARE(answer.end_code, std::uint16_t{0});
+        QCOMPARE(answer.data.toHex(), QByteArray("0700"));
     }
     void refused_command_lines() {
         QFETCH(QStringList, args);

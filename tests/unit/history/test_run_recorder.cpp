@@ -1,15 +1,69 @@
-// Which sequences of applied states make a finished run, and what it holds.
+// Which runs the status words of a sequence of polls make, and what each holds.
 #include "history/run_recorder.h"
 
 #include <QTest>
 
 using namespace tolvar;
-
-Q_DECLARE_METATYPE(QList<tolvar::RunState>)
+using namespace std::chrono_literals;
 
 namespace {
 
 const QDateTime t0 = QDateTime(QDate(2026, 12, 21), QTime(9, 0), Qt::UTC);
+const RunRecorder::Clock::time_point m0 = RunRecorder::Clock::time_point(1000s);
+
+// One poll in a few letters: R running 1, T running 3, I idle (running 2), Z running 0, then
+// the program word, "/o" ok 1, "/n" ng 1, ":3" checkpoints 1 to 3 at 1, ":1.3" 1 and 3;
+// X a poll that did not read the status.
+std::optional<StatusSnapshot> words_of(const QString& token) {
+    if (token == "X")
+        return std::nullopt;
+    StatusSnapshot s;
+    s.running = int(QString("ZRIT").indexOf(token[0]));
+    s.total = 5;
+    const QStringList parts = token.mid(1).split(':');
+    const QStringList head = parts[0].split('/');
+    s.program = head[0].toInt();
+    const QString flags = head.value(1);
+    s.ok = flags.contains('o') ? 1 : 0;
+    s.ng = flags.contains('n') ? 1 : 0;
+    const QString passed = parts.value(1);
+    if (passed.contains('.'))
+        for (const QString& c : passed.split('.'))
+            s.p[c.toInt() - 1] = 1;
+    else
+        for (int c = 0; c < passed.toInt(); ++c)
+            s.p[c] = 1;
+    return s;
+}
+
+// "OK|512|1|3|1 2 3": result, program, the polls that saw it begin ("?" unknown) and end,
+// and its checkpoints.
+QString summary(const RunRecord& r) {
+    QStringList checkpoints;
+    for (int c : r.checkpoints)
+        checkpoints << QString::number(c);
+    const auto poll_of = [](const QDateTime& at) { return QString::number(t0.secsTo(at)); };
+    return QStringList{result_text(r.result), QString::number(r.program),
+                       r.started ? poll_of(*r.started) : "?", poll_of(r.ended),
+                       checkpoints.join(' ')}
+        .join('|');
+}
+
+QStringList record(const QString& polls) {
+    RunRecorder recorder;
+    QStringList runs;
+    const QStringList tokens = polls.split(' ');
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const auto words = words_of(tokens[i]);
+        if (!words) {
+            recorder.poll_failed();
+            continue;
+        }
+        for (const RunRecord& r : recorder.poll({*words, 512, t0.addSecs(i), m0 + 1s * i}))
+            runs << summary(r);
+    }
+    return runs;
+}
 
 } // namespace
 
@@ -17,77 +71,86 @@ class TestRunRecorder : public QObject {
     Q_OBJECT
 
 private slots:
-    // The states applied one second apart; the run expected at the last one, if any
-    // (its start as seconds after the first state, its result).
-    void finished_runs_data() {
-        using S = RunState;
-        QTest::addColumn<QList<RunState>>("states");
-        QTest::addColumn<int>("started_at_s"); // -1: no run
-        QTest::addColumn<bool>("ok");
-        QTest::newRow("ready, running, ok")
-            << QList{S::ready, S::running, S::running, S::ok} << 1 << true;
-        QTest::newRow("normal, running, ng") << QList{S::normal, S::running, S::ng} << 1 << false;
-        QTest::newRow("going when first seen") << QList{S::running, S::ok} << -1 << false;
-        QTest::newRow("verdict without a start") << QList{S::normal, S::ok} << -1 << false;
-        QTest::newRow("verdict applied again") << QList{S::running, S::ok, S::ok} << -1 << false;
-        QTest::newRow("error ends the run unrecorded")
-            << QList{S::running, S::error, S::ok} << -1 << false;
-        QTest::newRow("normal between") << QList{S::running, S::normal, S::ok} << -1 << false;
-        QTest::newRow("a second run")
-            << QList{S::running, S::ok, S::ready, S::running, S::ng} << 3 << false;
+    void runs_of_the_polls_data() {
+        QTest::addColumn<QString>("polls");
+        QTest::addColumn<QStringList>("runs");
+        const auto row = [](const char* name, const char* polls, const QStringList& runs) {
+            QTest::newRow(name) << QString(polls) << runs;
+        };
+        row("ok", "I512 R512:1 R512:2 I512/o:3", {"OK|512|1|3|1 2 3"});
+        row("ng", "I512 R512:1 I512/n:1", {"NG|512|1|2|1"});
+        row("running 3", "I512 T512:1 I512/o:1", {"OK|512|1|2|1"});
+        row("ok and ng together: ok", "I512 R512 I512/on", {"OK|512|1|2|"});
+        row("error", "I512 R512:1 Z512", {"error|512|1|2|1"});
+        row("under way at the first poll", "R512:2 I512/o:3", {"OK|512|?|1|1 2 3"});
+        row("the verdict a poll late", "I512 R512:1 I512:1 I512/o:1", {"OK|512|1|2|1"});
+        row("no verdict", "I512 R512:1 I512:1 I512:1", {"verdict not seen|512|1|2|1"});
+        row("no verdict before the next run", "I512 R512:1 I512:1 R512 I512/o:1",
+            {"verdict not seen|512|1|2|1", "OK|512|3|4|1"});
+        row("checkpoints back at 0", "I512 R512:3 R512:1 I512/o:2",
+            {"verdict not seen|512|1|2|1 2 3", "OK|512|2|3|1 2"});
+        row("ok cleared while running", "I512 R512/o:2 R512:2 I512/n:2",
+            {"verdict not seen|512|1|2|1 2", "NG|512|2|3|1 2"});
+        row("another panel's program while running", "I512 R512:1 R7:1 I7/o:2",
+            {"verdict not seen|512|1|2|1", "OK|7|2|3|1 2"});
+        row("two ends in a poll, fewer checkpoints", "I512 R512:3 I512/n:1",
+            {"verdict not seen|512|1|2|1 2 3", "NG|512|?|2|1"});
+        row("two ends in a poll, another program", "I512 R512:3 I7/n:2",
+            {"verdict not seen|512|1|2|1 2 3", "NG|7|?|2|1 2"});
+        row("a call after the end, no verdict", "I512 R512:3 I7",
+            {"verdict not seen|512|1|2|1 2 3"});
+        row("a whole run between two polls", "I512 I512/o:2", {"OK|512|?|1|1 2"});
+        row("a verdict there at the first poll", "I512/o:3 I512/o:3", {});
+        row("the verdict held while idle", "I512 R512:1 I512/o:1 I512/o:1 I512/o:1",
+            {"OK|512|1|2|1"});
+        row("ng reset by the panel", "I512 R512 I512/n I512", {"NG|512|1|2|"});
+        row("checkpoints cleared at the end", "I512 R512:2 I512/o", {"OK|512|1|2|1 2"});
+        row("link lost, run ended meanwhile", "I512 R512:1 X X I512/o:3",
+            {"interrupted|512|1|4|1"});
+        row("link lost, run goes on", "I512 R512:1 X R512:2 I512/o:3", {"OK|512|1|4|1 2 3"});
+        row("link lost, another run", "I512 R512:3 X R512:1 I512/o:2",
+            {"interrupted|512|1|3|1 2 3", "OK|512|?|4|1 2"});
+        row("run begun while the link was lost", "I512 X R512:1 I512/o:2", {"OK|512|?|3|1 2"});
+        row("a whole run while the link was lost", "I512 X I512/o:2", {"interrupted|512|?|2|1 2"});
     }
 
-    void finished_runs() {
-        QFETCH(QList<RunState>, states);
-        QFETCH(int, started_at_s);
-        QFETCH(bool, ok);
-        RunRecorder recorder;
-        std::optional<RunRecord> last;
-        for (qsizetype i = 0; i < states.size(); ++i)
-            last = recorder.observe({states[i], 512, {}, t0.addSecs(i)});
-        QCOMPARE(last.has_value(), started_at_s >= 0);
-        if (!last)
-            return;
-        QCOMPARE(last->started, t0.addSecs(started_at_s));
-        QCOMPARE(last->ended, t0.addSecs(states.size() - 1));
-        QCOMPARE(last->result, ok ? RunResult::ok : RunResult::ng);
+    void runs_of_the_polls() {
+        QFETCH(QString, polls);
+        QFETCH(QStringList, runs);
+        QCOMPARE(record(polls), runs);
     }
 
-    // A run whose end fell while the PLC did not answer is recorded without a verdict, with
-    // the words seen after it; the verdict that follows is no second run.
-    void interrupted_run() {
+    // A run keeps the program on screen and the PLC's total at its start, the words of
+    // its end, and a duration from the monotonic clock, whatever the wall clock did.
+    void a_run_holds_what_the_polls_saw() {
         RunRecorder recorder;
-        recorder.observe({RunState::ready, 512, {}, t0});
-        recorder.observe({RunState::running, 512, {0, 1}, t0.addSecs(1)});
-        const auto run = recorder.interrupted({RunState::normal, 512, {}, t0.addSecs(9), 1, 0});
-        QVERIFY(run);
-        QCOMPARE(run->result, RunResult::interrupted);
-        QCOMPARE(run->checkpoints, QList<int>({1, 2}));
-        QCOMPARE(run->ok_bit, std::optional<int>(1));
-        QVERIFY(!recorder.observe({RunState::ng, 512, {}, t0.addSecs(10), 0, 1}));
-        QVERIFY(!recorder.interrupted({RunState::normal, 512, {}, t0.addSecs(11)}));
-    }
+        StatusSnapshot idle = *words_of("I512");
+        StatusSnapshot running = *words_of("R512:1");
+        running.total = 7;
+        StatusSnapshot ended = *words_of("I512/n:2");
+        ended.total = 7;
+        QVERIFY(recorder.poll({idle, 13, t0, m0}).isEmpty());
+        QVERIFY(recorder.poll({running, 13, t0.addSecs(1), m0 + 1s}).isEmpty());
+        QVERIFY(recorder.run_open());
+        // The wall clock stepped back two hours during the run.
+        const QList<RunRecord> runs =
+            recorder.poll({ended, std::nullopt, t0.addSecs(-7200), m0 + 4250ms});
+        QCOMPARE(runs.size(), 1);
+        const RunRecord& r = runs[0];
+        QCOMPARE(r.program, 512);
+        QCOMPARE(r.screen_program, std::optional<int>(13));
+        QCOMPARE(r.expected_checkpoints, std::optional<int>(7));
+        QCOMPARE(r.duration_ms, std::optional<qint64>(3250));
+        QCOMPARE(r.started, std::optional<QDateTime>(t0.addSecs(1)));
+        QCOMPARE(r.ok_bit, std::optional<int>(0));
+        QCOMPARE(r.ng_bit, std::optional<int>(1));
+        QCOMPARE(r.checkpoints, QList<int>({1, 2}));
+        QVERIFY(!recorder.run_open());
 
-    // The program is the one in force when the run began; the checkpoints those green at
-    // its verdict, from 1 and in order (the row lists them in the order they turned green).
-    void run_holds_program_and_checkpoints() {
-        RunRecorder recorder;
-        QVERIFY(!recorder.observe({RunState::ready, 512, {}, t0}));
-        QVERIFY(!recorder.observe({RunState::running, 512, {}, t0}));
-        QVERIFY(!recorder.observe({RunState::running, 513, {0}, t0.addSecs(1)}));
-        // The row has forgotten the run by its verdict: what it last showed counts.
-        QVERIFY(!recorder.observe({RunState::normal, 513, {4, 0, 2}, t0.addSecs(2)}));
-        const auto run = recorder.observe({RunState::ok, 513, {}, t0.addMSecs(2500)});
-        QVERIFY(run);
-        QCOMPARE(run->program, 512);
-        QCOMPARE(run->checkpoints, QList<int>({1, 3, 5}));
-        QCOMPARE(run->duration_ms(), 2500);
-        RunRecorder no_program;
-        no_program.observe({RunState::normal, std::nullopt, {}, t0});
-        no_program.observe({RunState::running, std::nullopt, {}, t0});
-        const auto unknown = no_program.observe({RunState::ok, std::nullopt, {}, t0.addSecs(3)});
-        QVERIFY(unknown);
-        QCOMPARE(unknown->program, 0);
+        RunRecorder late;
+        late.poll({running, 13, t0, m0});
+        QCOMPARE(late.poll({ended, 13, t0.addSecs(2), m0 + 2s}).value(0).duration_ms,
+                 std::nullopt); // its start is unknown
     }
 };
 

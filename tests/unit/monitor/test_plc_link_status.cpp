@@ -87,6 +87,23 @@ private slots:
                            poll(failed("14:02:15", "connect error", "answer timed out"))}
             << "PLC " + a + " offline since 14:02:11: timed out"
             << "PLC program unknown" << false;
+        // A PLC that took the connection and never answered: the likely causes.
+        QTest::newRow("never answered")
+            << QList<Step>{address("127.0.0.1:5000"),
+                           poll(failed("14:02:11", "connect error",
+                                       "PLC answer timed out: the PLC accepted the connection but "
+                                       "never answered. Likely causes: ..."))}
+            << "PLC " + a +
+                   " offline since 14:02:11: no answer (port set to ASCII code? no SLMP "
+                   "connection set up for this port? remote password?)"
+            << "PLC program unknown" << false;
+        QTest::newRow("plc.ini refused") << QList<Step>{[](PlcLinkStatus& m) {
+            m.set_refused("/c/plc.ini: line 3: key 'port' appears twice in [plc]");
+        }} << "plc.ini refused: /c/plc.ini: line 3: key 'port' appears twice in [plc]"
+                                         << "PLC program unknown" << false;
+        QTest::newRow("IPv6 in brackets") << QList<Step>{address("[fd00::39]:5000")}
+                                          << "PLC [fd00::39]:5000 waiting for the first poll"
+                                          << "PLC program unknown" << false;
         QTest::newRow("end code") << QList<Step>{address("127.0.0.1:5000"),
                                                  poll(failed("09:15:00", "connect error",
                                                              "PLC end code 0xC051"))}

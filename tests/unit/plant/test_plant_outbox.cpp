@@ -84,24 +84,49 @@ private slots:
         QVERIFY(!plant_run_of_json(nlohmann::ordered_json::parse(text.toStdString())));
     }
 
+    // Every run the history records goes to the plant as it was recorded, also those whose
+    // verdict or start the station did not see.
+    void history_run_to_plant_row_data() {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("start_seen");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("OK") << int(RunResult::ok) << true << "OK";
+        QTest::newRow("interrupted") << int(RunResult::interrupted) << true << "interrupted";
+        QTest::newRow("verdict not seen, start unknown")
+            << int(RunResult::verdict_not_seen) << false << "verdict not seen";
+        QTest::newRow("error") << int(RunResult::error) << true << "error";
+    }
     void history_run_to_plant_row() {
+        QFETCH(int, result);
+        QFETCH(bool, start_seen);
+        QFETCH(QString, text);
         RunRecord r;
+        r.uid = new_run_uid();
+        r.station = "BL600";
         r.program = 512;
         r.product_name = "Bracket";
         r.line = "P300";
-        r.started = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000LL, Qt::UTC);
-        r.ended = r.started.addMSecs(12'500);
-        r.result = RunResult::interrupted;
+        r.ended = QDateTime::fromMSecsSinceEpoch(1'800'000'012'500LL, Qt::UTC);
+        if (start_seen) {
+            r.started = r.ended.addMSecs(-12'500);
+            r.duration_ms = 12'500;
+        }
+        r.result = RunResult(result);
         r.checkpoints = {1, 3};
+        r.expected_checkpoints = 4;
         r.ok_bit = 0;
         r.ng_bit = 0;
         const PlantRun p = plant_run_of(r, "BL600");
         QCOMPARE(p.station, QString("BL600"));
-        QCOMPARE(p.result, QString("interrupted"));
-        QCOMPARE(p.duration_s, std::optional<double>(12.5));
+        QCOMPARE(p.result, text);
+        QCOMPARE(p.started, r.started);
+        QCOMPARE(p.ended, r.ended);
+        QCOMPARE(p.duration_s, start_seen ? std::optional<double>(12.5) : std::nullopt);
+        QCOMPARE(p.expected_checkpoints, std::optional<int>(4));
         QCOMPARE(p.passed_checkpoints, (QList<int>{1, 3}));
-        QCOMPARE(*p.started, r.started);
-        QCOMPARE(plant_key_of(r), QString("1800000012500/512"));
+        QCOMPARE(plant_key_of(r), r.uid);
+        // Its JSON, as the outbox keeps it, gives the same run back.
+        QCOMPARE(plant_run_of_json(plant_run_json(p)), std::optional<PlantRun>(p));
     }
 
     // Each station's runs are numbered on from its highest, in the order they were added;
@@ -165,31 +190,53 @@ private slots:
         QCOMPARE(outbox.add({{"d", run_of("P110-1", 4)}}, 3)->first().run_id, qint64(502));
     }
 
-    // The outbox is a step of the history database's format: an older file gains it when
-    // the store opens it; a station that has recorded nothing yet has no outbox to open.
+    // The outbox is the history database's step 4: a file of an earlier format (here as
+    // the station made format 1, and format 3, the one before the outbox) gains it when the
+    // store opens it, its runs kept; a station that has recorded nothing yet has no outbox to
+    // open.
+    void outbox_comes_with_the_history_data() {
+        QTest::addColumn<QStringList>("tables");
+        QTest::addColumn<int>("format");
+        QTest::newRow("format 1")
+            << QStringList{"CREATE TABLE runs (id INTEGER PRIMARY KEY, program INTEGER NOT NULL,"
+                           " product_name TEXT NOT NULL, line TEXT NOT NULL, started_at INTEGER"
+                           " NOT NULL, ended_at INTEGER NOT NULL, duration_ms INTEGER NOT NULL,"
+                           " result TEXT NOT NULL, checkpoints TEXT NOT NULL)"}
+            << 1;
+        QTest::newRow("format 3")
+            << history_upgrade_to(1) + history_upgrade_to(2) + history_upgrade_to(3) << 3;
+    }
     void outbox_comes_with_the_history() {
+        QFETCH(QStringList, tables);
+        QFETCH(int, format);
         QTemporaryDir dir;
+        const QString path = dir.filePath("history.sqlite");
         PlantOutbox outbox;
-        QVERIFY(!outbox.open(dir.filePath("history.sqlite")));
+        QVERIFY(!outbox.open(path));
         QVERIFY(outbox.error().contains("no history database"));
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "old");
-            db.setDatabaseName(dir.filePath("history.sqlite"));
+            db.setDatabaseName(path);
             QVERIFY(db.open());
             QSqlQuery q(db);
-            QVERIFY(q.exec("CREATE TABLE runs (id INTEGER PRIMARY KEY, program INTEGER NOT NULL,"
-                           " product_name TEXT NOT NULL, line TEXT NOT NULL, started_at INTEGER"
-                           " NOT NULL, ended_at INTEGER NOT NULL, duration_ms INTEGER NOT NULL,"
-                           " result TEXT NOT NULL, checkpoints TEXT NOT NULL)"));
-            QVERIFY(q.exec("PRAGMA user_version=1"));
+            for (const QString& statement : tables)
+                QVERIFY2(q.exec(statement), qPrintable(statement));
+            QVERIFY(q.exec("INSERT INTO runs (id, program, product_name, line, started_at,"
+                           " ended_at, duration_ms, result, checkpoints) VALUES (1, 7, 'Cover',"
+                           " 'P110', 1000, 41000, 40000, 'NG', '1 2')"));
+            QVERIFY(q.exec(QString("PRAGMA user_version=%1").arg(format)));
             db.close();
         }
         QSqlDatabase::removeDatabase("old");
-        QVERIFY(!outbox.open(dir.filePath("history.sqlite")));
-        QVERIFY(outbox.error().contains("has no outbox yet"));
+        QVERIFY(!outbox.open(path));
+        QVERIFY2(outbox.error().contains("has no outbox yet"), qPrintable(outbox.error()));
         HistoryStore store;
-        QVERIFY(store.open(dir.filePath("history.sqlite")));
-        QVERIFY2(outbox.open(dir.filePath("history.sqlite")), qPrintable(outbox.error()));
+        QVERIFY2(store.open(path), qPrintable(store.error()));
+        QCOMPARE(store.format(), history_format);
+        QCOMPARE(store.latest(5).size(), 1);
+        QVERIFY2(outbox.open(path), qPrintable(outbox.error()));
+        QVERIFY(outbox.add({{"a", run_of("P110-1", 7)}}, 10));
+        QCOMPARE(outbox.waiting(5).size(), 1);
     }
 
     // (time in ms, state offered or "", expected publish or "")

@@ -116,6 +116,19 @@ private slots:
         QVERIFY2(text.contains(failure), qPrintable("failure text: \"" + text + "\""));
     }
 
+    // Bit-unit reads: two points a byte, the first in the high nibble, as bit writes.
+    void bit_reads() {
+        QCOMPARE(mc::encode_read_bits(1, 4, M10, 3),
+                 hex("54 00 01 00 00 00 00 FF FF 03 00 0E 00 04 00 01 04 03 00 0A 00 00 00 90 00 "
+                     "03 00"));
+        const Bytes body = hex("00 00 10 10");
+        QCOMPARE(mc::read_bits_from_body(body, 3), (std::vector<bool>{true, false, true}));
+        QCOMPARE(failure_of([&] { mc::read_bits_from_body(body, 5); }),
+                 QString("answer carries 2 data bytes, expected 3"));
+        QCOMPARE(failure_of([&] { mc::read_bits_from_body(hex("00 00 20"), 1); }),
+                 QString("answer carries bit value 2, not 0 or 1"));
+    }
+
     void header_check_returns_the_announced_length() {
         const Bytes answer = hex(end_code_answer);
         QCOMPARE(mc::check_answer_header(std::span(answer).first(mc::header_size), 1), 11u);

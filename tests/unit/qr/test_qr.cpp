@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <qrcodegen/qrcodegen.hpp>
+#include <qrcodegen.hpp>
 
 using namespace tolvar;
 

@@ -93,29 +93,62 @@ private slots:
         QVERIFY(!doc->section("Settings"));
     }
 
+    // Each refusal says where and what in plain words, and what to do.
     void refuses_unparseable_data() {
         QTest::addColumn<QByteArray>("text");
-        QTest::newRow("key outside section") << QByteArray("qr_type = name\n[Settings]\n");
-        QTest::newRow("key twice") << QByteArray("[Settings]\nqr_type = a\nQR_TYPE = b\n");
-        QTest::newRow("section twice") << QByteArray("[Settings]\n[Settings]\n");
-        QTest::newRow("not a key line") << QByteArray("[Settings]\njust words\n");
-        QTest::newRow("empty key") << QByteArray("[Settings]\n= value\n");
-        QTest::newRow("bad header") << QByteArray("[Settings\n");
-        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[Settings]\n");
-        QTest::newRow("not UTF-8") << QByteArray("[Settings]\nlanguage = \xFF\xFE\n");
-        QTest::newRow("CR inside a value") << QByteArray("[Settings]\nlanguage = Eng\rlish\r\n");
-        QTest::newRow("NUL inside a value") << QByteArray("[Settings]\nlanguage = Eng\0lish\n", 31);
-        QTest::newRow("NUL ending a value") << QByteArray("[Settings]\nlanguage = English\0\n", 31);
-        QTest::newRow("tab inside a value") << QByteArray("[Settings]\nlanguage = Eng\tlish\n");
-        QTest::newRow("escape inside a key") << QByteArray("[Settings]\nlang\x1buage = English\n");
-        QTest::newRow("control in a section name") << QByteArray("[Sett\x01ings]\n");
-        QTest::newRow("CR in a section name") << QByteArray("[Sett\rings]\n");
+        QTest::addColumn<QString>("says");
+        auto row = [](const char* name, const QByteArray& text, const char* says) {
+            QTest::newRow(name) << text << QString::fromUtf8(says);
+        };
+        row("key outside section", "qr_type = name\n[Settings]\n",
+            "line 1: key outside any section: \"qr_type = name\" comes before");
+        row("key twice", "[Settings]\nqr_type = a\n\nQR_TYPE = b\n",
+            "line 4: key 'qr_type' appears twice in [Settings] (first on line 2); keep one");
+        row("section twice", "[Settings]\n[Settings]\n",
+            "line 2: section [Settings] appears twice (first on line 1)");
+        row("not a key line", "[Settings]\njust words\n",
+            "line 2: not a key line: \"just words\" is neither");
+        row("empty key", "[Settings]\n= value\n", "line 2: not a key line");
+        row("bad header", "[Settings\n", "line 1: the section header \"[Settings\" has no closing");
+        row("byte-order mark", "\xEF\xBB\xBF[Settings]\n",
+            "line 1: the file starts with a byte order mark (as Notepad saves UTF-8); save it as "
+            "UTF-8 without a byte order mark");
+        row("not UTF-8", "[Settings]\nlanguage = \xFF\xFE\n", "line 2: byte 0xFF is not UTF-8");
+        row("Windows-1252 on line 3", "[Settings]\n\nimg_directory = C:\\Bilder\\M\xE4rz\n",
+            "line 3: byte 0xE4 is not UTF-8 (the file is in another encoding, such as Shift JIS "
+            "or Windows-1252); save it as UTF-8");
+        row("Shift JIS", "[Settings]\nlanguage = \x93\xfa\x96\x7b\x8c\xea\n",
+            "line 2: byte 0x93 is not UTF-8");
+        row("UTF-8 cut short at the end", "[Settings]\nlanguage = \xE6\x97", "line 2: byte 0xE6");
+        row("overlong slash", "[Settings]\nimg_directory = \xC0\xAF\n", "line 2: byte 0xC0");
+        row("surrogate", "[Settings]\nlanguage = \xED\xA0\x80\n", "line 2: byte 0xED");
+        row("CR inside a value", "[Settings]\nlanguage = Eng\rlish\r\n",
+            "line 2: control character");
+        row("NUL inside a value", QByteArray("[Settings]\nlanguage = Eng\0lish\n", 31),
+            "line 2: control character");
+        row("NUL ending a value", QByteArray("[Settings]\nlanguage = English\0\n", 31),
+            "line 2: control character");
+        row("tab inside a value", "[Settings]\nlanguage = Eng\tlish\n",
+            "line 2: control character");
+        row("escape inside a key", "[Settings]\nlang\x1buage = English\n",
+            "line 2: control character");
+        row("control in a section name", "[Sett\x01ings]\n", "line 1: control character");
+        row("CR in a section name", "[Sett\rings]\n", "line 1: control character");
     }
     void refuses_unparseable() {
         QFETCH(QByteArray, text);
+        QFETCH(QString, says);
         QString error;
         QVERIFY(!IniDocument::parse(text, &error));
-        QVERIFY(!error.isEmpty());
+        QVERIFY2(error.startsWith(says), qPrintable(error));
+    }
+
+    // Every character UTF-8 can carry is read, the four-byte ones included.
+    void reads_all_of_utf8() {
+        const QString value = QString::fromUtf8("日本語 Tiếng Việt 🏭");
+        const auto doc = IniDocument::parse("[Settings]\nlanguage = " + value.toUtf8() + "\n");
+        QVERIFY(doc);
+        QCOMPARE(doc->section("Settings")->value("language"), std::optional<QString>(value));
     }
 
     void writes_sections_keys_in_order_lower_case() {
