@@ -294,7 +294,8 @@ private slots:
         QTemporaryDir here;
         const QString file = here.filePath("history.sqlite");
         make_older_file(file, format, {QString("CREATE TABLE %1 (x)").arg(in_the_way)});
-        const QString before = raw(file, {"SELECT group_concat(name) FROM sqlite_master"}).toString();
+        const QString before =
+            raw(file, {"SELECT group_concat(name) FROM sqlite_master"}).toString();
         HistoryStore store;
         QVERIFY(!store.open(file));
         QVERIFY2(store.error().contains("while upgrading"), qPrintable(store.error()));

@@ -203,8 +203,9 @@ private slots:
                            " NOT NULL, ended_at INTEGER NOT NULL, duration_ms INTEGER NOT NULL,"
                            " result TEXT NOT NULL, checkpoints TEXT NOT NULL)"}
             << 1;
-        QTest::newRow("format 3")
-            << history_upgrade_to(1) + history_upgrade_to(2) + history_upgrade_to(3) << 3;
+        QTest::newRow("format 3") << history_upgrade_to(1) + history_upgrade_to(2) +
+                                         history_upgrade_to(3)
+                                  << 3;
     }
     void outbox_comes_with_the_history() {
         QFETCH(QStringList, tables);
