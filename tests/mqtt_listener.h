@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <functional>
 #include <mosquitto.h>
 #include <mutex>
@@ -40,9 +41,19 @@ public:
                     QString::fromUtf8(m->topic),
                     QByteArray(static_cast<const char*>(m->payload), m->payloadlen), m->retain};
             });
+        mosquitto_subscribe_callback_set(
+            handle_, [](mosquitto*, void* self, int, int, const int*) {
+                static_cast<MqttListener*>(self)->subscribed_ = true;
+            });
         mosquitto_reconnect_delay_set(handle_, 1, 1, false);
         mosquitto_connect_async(handle_, "127.0.0.1", port, 5);
         mosquitto_loop_start(handle_);
+        // Subscribed before the test goes on, so that no message published after the
+        // constructor is missed (a broker not up yet is waited for a while).
+        QElapsedTimer t;
+        t.start();
+        while (!subscribed_ && t.elapsed() < 10000)
+            QThread::msleep(10);
     }
     ~MqttListener() {
         mosquitto_disconnect(handle_);
@@ -86,6 +97,7 @@ private:
     mosquitto* handle_ = nullptr;
     mutable std::mutex mutex_;
     QList<MqttMessage> messages_;
+    std::atomic<bool> subscribed_{false};
 };
 
 } // namespace plant_test

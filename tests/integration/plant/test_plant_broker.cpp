@@ -156,9 +156,13 @@ private slots:
     }
 
     // A broker restarted without persistence has lost every retained message: the station
-    // gives it its status and state again; runs published meanwhile follow.
+    // gives it its status and state again; runs published meanwhile follow. The station
+    // tries again 5 s after the loss, so that the listener is subscribed before it returns
+    // (a run's message is not retained).
     void broker_restart_gets_the_state_back() {
-        LiveStation station(live_settings(broker_->port()));
+        PlantLive::Options patient = quick();
+        patient.first_retry = patient.last_retry = std::chrono::milliseconds(5000);
+        LiveStation station(live_settings(broker_->port()), patient);
         station.live.set_state(state_with(600));
         QTRY_VERIFY_WITH_TIMEOUT(station.latest().online, 5000);
         broker_->stop();

@@ -116,6 +116,30 @@ private slots:
                                   10000);
     }
 
+    // The runs the history records as the machine gave them reach the plant as recorded:
+    // a run from the machine's own panel replaced before its verdict was seen, and the one
+    // that replaced it, in their order.
+    void runs_of_the_machine_reach_the_plant() {
+        PostgresServer pg;
+        MosquittoBroker broker;
+        QVERIFY2(pg.create(), qPrintable(pg.error()));
+        QVERIFY2(broker.start(), qPrintable(broker.error()));
+        write_plant_config(pg, broker);
+        MonitorFixture f({.program = 0, .total_cp = 3, .step = 300ms, .ng = false});
+        f.start();
+        QTRY_VERIFY_WITH_TIMEOUT(f.s().run_monitor()->link_status()->online(), 5000);
+        f.plc.sim.start_from_panel({.program = 7, .total_cp = 3, .step = 1500ms, .ng = false});
+        QTest::qWait(2500); // polls see it running
+        f.plc.sim.start_from_panel({.program = 513, .total_cp = 2, .step = 300ms, .ng = true});
+        PgAdmin admin(pg.admin_conninfo());
+        QTRY_COMPARE_WITH_TIMEOUT(admin.value("SELECT count(*) FROM runs"), QString("2"), 15000);
+        const auto rows = admin.query("SELECT run_id, program, result, started IS NOT NULL,"
+                                      " expected_checkpoints FROM runs ORDER BY run_id");
+        QVERIFY(rows);
+        QCOMPARE(rows->at(0), (QStringList{"1", "7", "verdict not seen", "t", "3"}));
+        QCOMPARE(rows->at(1), (QStringList{"2", "513", "NG", "t", "2"}));
+    }
+
     void a_refused_section_is_said_and_nothing_runs() {
         const QDir config(QDir::home().filePath(".config/Brenvik/Tolvar/config"));
         QDir().mkpath(config.path());
