@@ -64,6 +64,15 @@ bool PlantOutbox::open(const QString& path, bool read_only) {
     return true;
 }
 
+bool PlantOutbox::holds(const QString& key) {
+    if (key.isEmpty())
+        return false;
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.prepare(QStringLiteral("SELECT 1 FROM plant_outbox WHERE local_key = ? LIMIT 1"));
+    q.addBindValue(key);
+    return q.exec() && q.next();
+}
+
 qint64 PlantOutbox::next_run_id(const QString& station) {
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.prepare(
@@ -90,6 +99,8 @@ std::optional<QList<PlantRun>> PlantOutbox::add(const QList<std::pair<QString, P
     q.prepare(QStringLiteral("INSERT INTO plant_outbox (local_key, station, run_id, payload,"
                              " recorded_at) VALUES (?, ?, ?, ?, ?)"));
     for (const auto& [key, given] : runs) {
+        if (holds(key))
+            continue; // handed over again: the history tried its spool once more
         PlantRun run = given;
         run.run_id = next_run_id(run.station);
         q.addBindValue(key);

@@ -57,7 +57,9 @@ public:
     QString error() const { return error_; }
 
     // Adds the runs in one transaction, each with the next run id of its station; `key`
-    // names the history run it was made from. The runs as added, ids filled in.
+    // names the history run it was made from (its uid). A key the outbox holds already is
+    // left out: the history hands a run over again when it stored it before a crash or
+    // before its spool could be cleared. The runs as added, ids filled in.
     std::optional<QList<PlantRun>> add(const QList<std::pair<QString, PlantRun>>& runs,
                                        qint64 recorded_ms);
     // The oldest `limit` waiting runs.
@@ -73,6 +75,7 @@ public:
 
 private:
     bool fail(const QString& what);
+    bool holds(const QString& key);
     qint64 next_run_id(const QString& station);
 
     QString connection_;

@@ -174,6 +174,25 @@ private slots:
         QSqlDatabase::removeDatabase("look");
     }
 
+    // The history hands its runs over again when it tried its spool once more (stored
+    // before a crash, or a spool it could not clear): a run the outbox holds, waiting or
+    // delivered, is added once.
+    void a_run_handed_over_again_is_added_once() {
+        History h;
+        PlantOutbox outbox;
+        QVERIFY(outbox.open(h.path));
+        QVERIFY(outbox.add({{"a", run_of("P110-1", 1)}}, 1));
+        const auto again = outbox.add({{"a", run_of("P110-1", 1)}, {"b", run_of("P110-1", 2)}}, 2);
+        QVERIFY(again);
+        QCOMPARE(again->size(), 1);
+        QCOMPARE(again->first().program, 2);
+        QCOMPARE(again->first().run_id, qint64(2));
+        QVERIFY(outbox.mark_delivered({outbox.waiting(1).first().seq}, 3));
+        QCOMPARE(outbox.add({{"a", run_of("P110-1", 1)}}, 4)->size(), 0);
+        QCOMPARE(outbox.waiting(10).size(), 1);
+        QCOMPARE(outbox.summary().waiting, 1);
+    }
+
     // Renumbered after the plant's highest: the order stays, ids of delivered runs stay.
     void renumbering_keeps_the_order() {
         History h;
