@@ -41,10 +41,9 @@ public:
                     QString::fromUtf8(m->topic),
                     QByteArray(static_cast<const char*>(m->payload), m->payloadlen), m->retain};
             });
-        mosquitto_subscribe_callback_set(
-            handle_, [](mosquitto*, void* self, int, int, const int*) {
-                static_cast<MqttListener*>(self)->subscribed_ = true;
-            });
+        mosquitto_subscribe_callback_set(handle_, [](mosquitto*, void* self, int, int, const int*) {
+            static_cast<MqttListener*>(self)->subscribed_ = true;
+        });
         mosquitto_reconnect_delay_set(handle_, 1, 1, false);
         mosquitto_connect_async(handle_, "127.0.0.1", port, 5);
         mosquitto_loop_start(handle_);
