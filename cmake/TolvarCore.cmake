@@ -36,7 +36,8 @@ target_compile_definitions(tolvar_core PUBLIC TOLVAR_VERSION="${PROJECT_VERSION}
 target_include_directories(tolvar_core PRIVATE ${header_dirs})
 target_link_libraries(tolvar_core PUBLIC
   Qt6::Core Qt6::Gui Qt6::Quick Qt6::QuickControls2 Qt6::Sql
-  PkgConfig::LIBZIP tolvar_qrcodegen PkgConfig::XLSXWRITER pugixml::pugixml
+  PkgConfig::LIBZIP tolvar_qrcodegen JPEG::JPEG PNG::PNG PkgConfig::XLSXWRITER
+  pugixml::pugixml
   nlohmann_json::nlohmann_json
   Threads::Threads)
 # The plant links (src/plant): libpq for the plant database, libmosquitto for the broker.

@@ -12,6 +12,7 @@ ApplicationWindow {
     minimumHeight: 640
     title: Tolvar.title
     visible: false
+    color: Theme.background
 
     Material.theme: Material.Dark
     Material.primary: Material.Indigo

@@ -5,8 +5,12 @@ import Tolvar
 // transition: the outgoing screen shrinks and fades, uncovering the incoming one.
 Item {
     id: manager
-    // All three screens are made.
-    readonly property bool complete: products.status === Loader.Ready
+    // The operator screen is made and laid out; the other two are made when first shown.
+    readonly property bool complete: imageLoader.status === Loader.Ready
+                                     && (imageLoader.item as ImageLoader).laidOut
+    // Shown at least once: made, and kept.
+    property bool linesWanted: false
+    property bool productsWanted: false
 
     function screenItem(name) {
         for (const loader of [imageLoader, selectCategory, products])
@@ -18,6 +22,10 @@ Item {
     Connections {
         target: Tolvar
         function onCurrent_screen_changed() {
+            if (Tolvar.current_screen === "select_category")
+                manager.linesWanted = true
+            else if (Tolvar.current_screen === "products")
+                manager.productsWanted = true
             // A switch during the transition ends the running one first, or its outgoing
             // screen would stay drawn on top, half faded, catching clicks.
             fallOut.settle()
@@ -31,13 +39,15 @@ Item {
 
     // The operator screen is made at once, with every indicator of its checkpoint row, so
     // that its first layout gives the image box its size, which the setup picture is fitted
-    // to; its lookups wait for that layout. The other two are made after its first frame, a
-    // piece at a time between frames, so that the window keeps drawing while they are made.
+    // to; its lookups wait for that layout. The other two are made when they are first
+    // shown, a piece at a time between frames, so that the window keeps drawing while they
+    // are made: a station that is never browsed holds neither.
     GuardedLoader {
         id: imageLoader
         objectName: "image_loader_layout"
         anchors.fill: parent
         active: Tolvar.screens_ready
+        asynchronous: true
         Component.onCompleted: if (active) Tolvar.image_loader.view_coming()
         onActiveChanged: if (active) Tolvar.image_loader.view_coming()
         sourceComponent: ImageLoader {
@@ -47,22 +57,13 @@ Item {
         onLoaded: {
             if (Tolvar.current_screen === "image_loader")
                 (item as ImageLoader).focusEntry()
-            othersDelay.start()
         }
-    }
-    // The first frame of the operator screen takes the renderer a while; items made in the
-    // meantime would ask for the next frame and hold up the UI thread until it is done.
-    property bool othersDue: false
-    Timer {
-        id: othersDelay
-        interval: 100
-        onTriggered: manager.othersDue = true
     }
     GuardedLoader {
         id: selectCategory
         objectName: "select_category_layout"
         anchors.fill: parent
-        active: manager.othersDue
+        active: manager.linesWanted
         asynchronous: true
         sourceComponent: SelectCategory {
             screen: Tolvar.select_category
@@ -72,7 +73,7 @@ Item {
         id: products
         objectName: "products_layout"
         anchors.fill: parent
-        active: selectCategory.status === Loader.Ready
+        active: manager.productsWanted
         asynchronous: true
         sourceComponent: Products {
             screen: Tolvar.products_screen

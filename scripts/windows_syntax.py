@@ -31,8 +31,12 @@ WINDOWS_DEFINES = ["-D_WIN32_WINNT=0x0A00", "-DNOMINMAX", "-DUNICODE", "-D_UNICO
 # Headers of the libraries the sources use that live directly in /usr/include; the rest
 # of that folder is glibc's and must not be seen.
 LIBRARY_HEADERS = ["asio", "asio.hpp", "nlohmann", "pugixml.hpp", "pugiconfig.hpp", "zip.h",
-                   "zipconf.h", "xlsxwriter.h", "xlsxwriter", "mosquitto.h",
+                   "zipconf.h", "xlsxwriter.h", "xlsxwriter", "jpeglib.h", "jerror.h",
+                   "jmorecfg.h", "png.h", "pngconf.h", "pnglibconf.h", "mosquitto.h",
                    "mqtt_protocol.h"]
+# Library headers that Debian keeps in the architecture's folder (libjpeg-turbo's
+# configuration); linked by their bare name.
+ARCH_LIBRARY_HEADERS = ["jconfig.h"]
 DROPPED = {"-fPIC", "-Winvalid-pch", "-c"}
 
 
@@ -45,8 +49,12 @@ def library_folder(build_dir):
     """A folder of links to the libraries' headers of /usr/include."""
     folder = os.path.join(build_dir, "windows-syntax", "include")
     os.makedirs(folder, exist_ok=True)
-    for name in LIBRARY_HEADERS:
-        source = os.path.join("/usr/include", name)
+    arch_folders = [os.path.join("/usr/include", d) for d in sorted(os.listdir("/usr/include"))
+                    if d.endswith("-linux-gnu")]
+    sources = [(name, os.path.join("/usr/include", name)) for name in LIBRARY_HEADERS]
+    sources += [(name, os.path.join(d, name)) for name in ARCH_LIBRARY_HEADERS
+                for d in arch_folders if os.path.exists(os.path.join(d, name))]
+    for name, source in sources:
         link = os.path.join(folder, name)
         if os.path.exists(source) and not os.path.lexists(link):
             os.symlink(source, link)

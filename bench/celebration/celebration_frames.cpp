@@ -66,7 +66,7 @@ void prepare_layout(const QString& root, const QString& source, const QString& b
 const char* api_name(QSGRendererInterface::GraphicsApi api) {
     switch (api) {
     case QSGRendererInterface::Software:
-        return "software (draws no fireworks)";
+        return "software (the particles painted)";
     case QSGRendererInterface::OpenGL:
         return "OpenGL";
     default:

@@ -1,8 +1,14 @@
 // The marked image with the real screens' layouts, offscreen, in a development layout of its
-// own in a temporary folder:
-// - redraw: all marks of a product of 20 checkpoints with 10 points each (200 markers and
-//   200 labels), from the request until the view holds them, on the UI thread; 50 runs
-//   (goal: under 2 ms);
+// own in a temporary folder, with a marks file of 6.6 MB in the station's layout (1,400
+// products of 20 checkpoints of one point, and one of 20 checkpoints of 100 points):
+// - redraw: all marks of the large product (2,000 markers and 2,000 labels) in the colours
+//   of a new green list, from the request until the view holds them, on the UI thread; 50
+//   runs (goal: at most 2 ms);
+// - lookup of a product of 20 marks: from the lookup until the view holds them, the file
+//   unchanged and the file just written again, against a plain parse of the same bytes in
+//   this process (nlohmann::json, warm; goal: the lookup of a changed file at most 2 times
+//   it), and the longest gap between the ticks of a 1 ms timer on the UI thread meanwhile
+//   (goal: at most 16 ms);
 // - memory: the resident size after 10 and after 1,000 lookups of the same program (goal:
 //   within 5 %; replaced images and their labels are freed).
 #include "app/station_window.h"
@@ -26,6 +32,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(TolvarPlugin)
@@ -36,10 +44,13 @@ using namespace tolvar::bench;
 
 namespace {
 
-constexpr int program = 700;
+constexpr int program = 700;    // 20 checkpoints of 100 points
+constexpr int looked_up = 1000; // 20 checkpoints of one point
 constexpr int checkpoints = 20;
-constexpr int points_each = 10;
+constexpr int points_each = 100;
+constexpr int other_products = 1400;
 constexpr int redraws = 50;
+constexpr int lookups = 10;
 
 struct Failure {
     QString why;
@@ -67,22 +78,75 @@ long resident_kib() {
     return -1;
 }
 
-QByteArray marks_file() {
-    QByteArray json = "{\"" + QByteArray::number(program) + "\": {";
+// One product's checkpoints, each of `points` points placed in a frame of 1280 x 1000 on a
+// picture of 1600 x 1000 (the frame of the window of 1600 x 1000).
+nlohmann::ordered_json product(int points, int seed) {
+    nlohmann::ordered_json marks = nlohmann::ordered_json::object();
     for (int c = 1; c <= checkpoints; ++c) {
-        json += (c > 1 ? ", \"" : "\"") + QByteArray::number(c) + "\": [";
-        for (int p = 0; p < points_each; ++p)
-            json += (p > 0 ? ", " : "") + QByteArray("{\"x\": ") + QByteArray::number(20 + p * 40) +
-                    ", \"y\": " + QByteArray::number(20 + c * 20) + "}";
-        json += "]";
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (int p = 0; p < points; ++p)
+            list.push_back({{"x", 20.5 + (p * 12 + seed) % 1200},
+                            {"y", 20.25 + (c * 47 + seed) % 950},
+                            {"frame", "1280x1000"},
+                            {"picture", "1600x1000"},
+                            {"orientation", 1}});
+        marks[std::to_string(c)] = std::move(list);
     }
-    return json + "}}";
+    return marks;
 }
 
-void write_file(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        die("cannot write " + path);
+// Two versions of the file differ in where the points of `looked_up` lie.
+QByteArray marks_file(int version) {
+    nlohmann::ordered_json marks = nlohmann::ordered_json::object();
+    for (int i = 0; i < other_products; ++i) {
+        const int id = looked_up + i;
+        marks[std::to_string(id)] = product(1, id == looked_up ? version * 100 : i);
+        if (i == other_products / 2)
+            marks[std::to_string(program)] = product(points_each, 7);
+    }
+    return QByteArray::fromStdString(marks.dump(4, ' ', true));
+}
+
+class GapProbe {
+public:
+    GapProbe() {
+        ticker_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+    }
+    void start() {
+        clock_.start();
+        last_ = 0;
+        longest_ = 0;
+        ticker_.start(1);
+    }
+    double stop_ms() {
+        ticker_.stop();
+        return double(std::max(longest_, clock_.nsecsElapsed() - last_)) / 1e6;
+    }
+
+private:
+    QElapsedTimer clock_;
+    QTimer ticker_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+double plain_parse_ms(const QByteArray& bytes) {
+    std::vector<double> times;
+    for (int i = 0; i < 6; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto parsed = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd());
+        times.push_back(double(clock.nsecsElapsed()) / 1e6);
+        if (!parsed.contains(std::to_string(program)))
+            die("the plain parse lost the product");
+    }
+    times.erase(times.begin()); // the first one warms the caches
+    return median(times);
 }
 
 int run(int argc, char** argv) {
@@ -98,6 +162,7 @@ int run(int argc, char** argv) {
 
     const QString layout = temp.path();
     const QString images = layout + "/images";
+    const QString drawings = layout + "/_internal/config/drawings.json";
     QDir().mkpath(layout + "/_internal/config");
     QDir().mkpath(layout + "/_internal/static");
     QDir().mkpath(images);
@@ -105,11 +170,14 @@ int run(int argc, char** argv) {
                QString("[Settings]\nimg_directory = %1\nlanguage = English\nqr_type = program\n\n")
                    .arg(images)
                    .toUtf8());
-    write_file(layout + "/_internal/config/drawings.json", marks_file());
+    const QByteArray versions[] = {marks_file(0), marks_file(1)};
+    const QByteArray& marks = versions[0];
+    write_file(drawings, marks);
     QImage picture(1600, 1000, QImage::Format_RGB32);
     picture.fill(Qt::darkBlue);
-    if (!picture.save(QString("%1/%2.png").arg(images).arg(program)))
-        die("cannot write the picture");
+    for (const int id : {program, looked_up})
+        if (!picture.save(QString("%1/%2.png").arg(images).arg(id)))
+            die("cannot write the picture");
 
     if (!QDir::setCurrent(layout))
         die("cannot enter " + layout);
@@ -130,19 +198,46 @@ int run(int argc, char** argv) {
     screen->popups()->dismiss_popup();
     screen->set_image_name(QString::number(program));
 
-    const int expected = checkpoints * points_each;
+    int expected = checkpoints * points_each;
     auto drawn = [&] {
         return count_items(window->contentItem(), "mark_point") == expected &&
                count_items(window->contentItem(), "mark_label") == expected;
     };
-    auto look_up = [&] {
-        ZoomableImage* before = screen->zoomable_image();
-        screen->load_image(false);
-        screen->popups()->dismiss_popup();
-        if (!poll_until([&] { return screen->zoomable_image() != before && drawn(); }, 5000))
-            die("a lookup did not draw the marks");
+    GapProbe gaps;
+    int version = 0;
+    const auto first_x = [&] {
+        const ZoomableImage* image = screen->zoomable_image();
+        if (!image || image->drawing_canvas()->marks().isEmpty())
+            return -1.0;
+        return image->drawing_canvas()->marks()[0].at.x();
     };
-    look_up();
+    // The time from the lookup until the marks of the file as it is are drawn, and the
+    // longest gap meanwhile. A file written again holds the other version: its marks lie
+    // elsewhere.
+    auto look_up = [&](bool file_changed) {
+        const double x_before = first_x();
+        if (file_changed) {
+            version = 1 - version;
+            write_file(drawings, versions[version]);
+        }
+        ZoomableImage* before = screen->zoomable_image();
+        gaps.start();
+        QElapsedTimer clock;
+        clock.start();
+        screen->load_image(false);
+        const auto current = [&] {
+            return screen->zoomable_image() != before && drawn() &&
+                   (!file_changed || first_x() != x_before);
+        };
+        if (!poll_until(current, 10000))
+            die("a lookup did not draw the marks");
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const double gap = gaps.stop_ms();
+        if (screen->popups()->popup_open())
+            die("a popup opened: " + screen->popups()->popup_message());
+        return std::pair{ms, gap};
+    };
+    look_up(false);
 
     std::vector<double> times;
     for (int i = 0; i < redraws; ++i) {
@@ -155,19 +250,42 @@ int run(int argc, char** argv) {
         if (!drawn())
             die("a redraw left the marks incomplete");
     }
-    std::printf("redraw of %d markers and labels: median %.3f ms, longest %.3f ms (goal: < 2 ms)\n",
-                expected, median(times), *std::max_element(times.begin(), times.end()));
+    std::sort(times.begin(), times.end());
+    std::printf("redraw of %d markers and labels: median %.3f ms, 90 %% %.3f ms, longest %.3f ms "
+                "(goal: at most 2 ms)\n",
+                expected, median(times), times[times.size() * 9 / 10], times.back());
+
+    screen->set_image_name(QString::number(looked_up));
+    expected = checkpoints;
+    look_up(false);
+    const double floor = plain_parse_ms(marks);
+    for (const bool changed : {false, true}) {
+        std::vector<double> took;
+        std::vector<double> stalls;
+        for (int i = 0; i < lookups; ++i) {
+            const auto [ms, gap] = look_up(changed);
+            took.push_back(ms);
+            stalls.push_back(gap);
+        }
+        std::printf("lookup with a %.1f MB marks file %s: median %.1f ms, %.2fx a plain parse "
+                    "(%.1f ms; goal: at most 2x for a changed file); longest UI-thread gap "
+                    "%.1f ms (goal: at most 16 ms)\n",
+                    double(marks.size()) / 1e6, changed ? "written again" : "unchanged",
+                    median(took), median(took) / floor, floor,
+                    *std::max_element(stalls.begin(), stalls.end()));
+        std::fflush(stdout);
+    }
 
     for (int i = 1; i < 10; ++i)
-        look_up();
+        look_up(false);
     poll_until([] { return false; }, 200);
     const long after_10 = resident_kib();
     for (int i = 10; i < 100; ++i)
-        look_up();
+        look_up(false);
     poll_until([] { return false; }, 200);
     const long after_100 = resident_kib();
     for (int i = 100; i < 1000; ++i)
-        look_up();
+        look_up(false);
     poll_until([] { return false; }, 200);
     const long after_1000 = resident_kib();
     // The figure after 100 tells a store that keeps growing from caches that fill once.
@@ -185,6 +303,9 @@ int main(int argc, char** argv) {
         return run(argc, argv);
     } catch (const Failure& failure) {
         std::fprintf(stderr, "bench_marks: %s\n", qPrintable(failure.why));
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_marks: %s\n", e.what());
         return 1;
     }
 }

@@ -2,16 +2,18 @@
 // noise, from a fixed seed; a JPEG and a PNG) with the real screens' layouts, offscreen:
 // from the lookup (what Enter does) until the setup picture's Image is Ready, and until the
 // next frame after it is drawn, against the decode floor of the same file at the shown size
-// (picture_floor: libjpeg-turbo at its nearest scale m/8 that covers it, libpng whole),
-// the two taking turns. Meanwhile a 5 ms timer records the longest gap between its ticks,
-// the longest stall of the event loop (goal: under 50 ms). A development layout of its own
-// in a temporary folder; per format one warm-up lookup, then 5. Measured with the cores
+// (picture_floor.h: libjpeg-turbo at its nearest scale m/8 that covers it, libpng whole),
+// warm, in this process, the two taking turns. Meanwhile a 5 ms timer records the longest gap
+// between its ticks, the longest stall of the event loop (goal: under 50 ms). A development layout
+// of its own in a temporary folder; per format one warm-up lookup, then 5. Measured with the cores
 // the program was started on, then again in a child on the first two of them.
 #include "app/station_window.h"
 #include "app/tolvar.h"
 #include "common/bench_support.h"
+#include "picture_floor.h"
 #include "screens/image_loader/image_loader_screen.h"
 #include "shell/file_locations.h"
+#include "widgets/zoomable_image.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -122,17 +124,14 @@ struct FloorRun {
 };
 
 FloorRun run_floor(const QString& path, QSize shown) {
-    QProcess floor;
-    floor.start(QStringLiteral(TOLVAR_BENCH_PICTURE_FLOOR),
-                {path, QString::number(shown.width()), QString::number(shown.height())});
-    if (!floor.waitForFinished(60000) || floor.exitStatus() != QProcess::NormalExit ||
-        floor.exitCode() != 0)
-        die("picture_floor failed on " + path + ": " +
-            QString::fromLocal8Bit(floor.readAllStandardError()));
-    const QList<QByteArray> words = floor.readAllStandardOutput().trimmed().split(' ');
-    if (words.size() != 2)
-        die("picture_floor gave no time");
-    return {words[0].toDouble(), QString::fromLatin1(words[1])};
+    try {
+        PictureFloor floor(path.toStdString());
+        const PictureFloor::Decode d =
+            floor.measure(unsigned(shown.width()), unsigned(shown.height()));
+        return {d.ms, QString("%1x%2").arg(d.width).arg(d.height)};
+    } catch (const std::exception& e) {
+        die("the decode floor failed on " + path + ": " + QString::fromUtf8(e.what()));
+    }
 }
 
 int cpu_count() {
@@ -145,7 +144,7 @@ int cpu_count() {
 
 // This benchmark again, on the first two of its cores, with the same pictures. The child
 // inherits the affinity of the thread that starts it.
-void run_on_two_cores(const char* program, const QString& pictures) {
+void run_on_two_cores(const QString& program, const QString& pictures) {
     cpu_set_t all;
     CPU_ZERO(&all);
     sched_getaffinity(0, sizeof all, &all);
@@ -160,7 +159,7 @@ void run_on_two_cores(const char* program, const QString& pictures) {
     std::fflush(stdout);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QString::fromLocal8Bit(program), {QStringLiteral("--pictures"), pictures});
+    child.start(program, {QStringLiteral("--pictures"), pictures});
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit ||
         child.exitCode() != 0)
         die("the run on two cores failed");
@@ -228,8 +227,11 @@ Lookup look_up(Station& station, StallMonitor& stalls, const QString& program,
     station.screen->load_image(false);
     lookup.call_ms = double(enter.nsecsElapsed()) / 1e6;
     frame_after_ready = false;
+    // The picture of the lookup's own image, from the file of `program`.
     const auto is_ready = [&] {
-        return station.picture->property("source").toUrl() == expected &&
+        const ZoomableImage* image = station.screen->image_box_content();
+        return image && image->source() == expected &&
+               station.picture->property("source").toUrl() == image->picture_url() &&
                station.picture->property("status").toInt() == 1;
     };
     if (!poll_until(is_ready, 30000))
@@ -394,7 +396,8 @@ int run(int argc, char** argv) {
         measure(station, stalls, images, format, cores);
     app.tasks().stop_all();
     if (given < 0 && cpu_count() > 2)
-        run_on_two_cores(argv[0], images);
+        // By its absolute path: the working folder is the layout's now.
+        run_on_two_cores(QCoreApplication::applicationFilePath(), images);
     return 0;
 }
 

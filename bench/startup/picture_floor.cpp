@@ -1,27 +1,17 @@
-// The decode floor of a setup picture: libjpeg-turbo decoding a JPEG at the smallest of its
-// scales m/8 that covers the shown size, or libpng decoding a PNG whole, each straight
-// into 32-bit pixels, as a texture takes them. Reads the file into memory first, as the
-// station's reader does, and counts that too.
-// Usage: picture_floor FILE SHOWN_WIDTH SHOWN_HEIGHT
-// Prints "<ms> <decoded width>x<decoded height>".
+#include "picture_floor.h"
+
+#include <algorithm>
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <jpeglib.h>
 #include <png.h>
 #include <stdexcept>
-#include <string>
-#include <vector>
 
+namespace tolvar::bench {
 namespace {
-
-struct Decoded {
-    unsigned width = 0;
-    unsigned height = 0;
-};
 
 [[noreturn]] void die(const std::string& why) {
     throw std::runtime_error(why);
@@ -32,8 +22,52 @@ struct JpegError {
     std::jmp_buf jump;
 };
 
-Decoded decode_jpeg(const std::vector<unsigned char>& data, unsigned shown_width,
-                    unsigned shown_height, std::vector<unsigned char>& pixels) {
+struct PngSource {
+    const std::vector<unsigned char>* data;
+    std::size_t at;
+};
+
+} // namespace
+
+PictureFloor::PictureFloor(const std::string& path) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file)
+        die("cannot read " + path);
+    data_.resize(static_cast<std::size_t>(file.tellg()));
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char*>(data_.data()), std::streamsize(data_.size())))
+        die("cannot read " + path);
+}
+
+// Grows the buffer only: a later decode writes into pages already there, as a warm decoder
+// that keeps its output buffer does.
+unsigned char* PictureFloor::pixels(std::size_t bytes) {
+    if (pixels_.size() < bytes)
+        pixels_.resize(bytes);
+    return pixels_.data();
+}
+
+PictureFloor::Decode PictureFloor::measure(unsigned shown_width, unsigned shown_height, int runs) {
+    decode(shown_width, shown_height);
+    std::vector<Decode> decodes;
+    decodes.reserve(std::size_t(std::max(runs, 0)));
+    for (int i = 0; i < runs; ++i)
+        decodes.push_back(decode(shown_width, shown_height));
+    std::sort(decodes.begin(), decodes.end(),
+              [](const Decode& a, const Decode& b) { return a.ms < b.ms; });
+    return decodes[decodes.size() / 2];
+}
+
+PictureFloor::Decode PictureFloor::decode(unsigned shown_width, unsigned shown_height) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool png = data_.size() > 8 && png_sig_cmp(data_.data(), 0, 8) == 0;
+    Decode decoded = png ? decode_png() : decode_jpeg(shown_width, shown_height);
+    decoded.ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return decoded;
+}
+
+PictureFloor::Decode PictureFloor::decode_jpeg(unsigned shown_width, unsigned shown_height) {
     jpeg_decompress_struct info{};
     JpegError error{};
     info.err = jpeg_std_error(&error.manager);
@@ -43,7 +77,7 @@ Decoded decode_jpeg(const std::vector<unsigned char>& data, unsigned shown_width
     if (setjmp(error.jump))
         die("not a JPEG that libjpeg reads");
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_mem_src(&info, data_.data(), static_cast<unsigned long>(data_.size()));
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_EXT_BGRX;
     info.scale_denom = 8;
@@ -54,28 +88,23 @@ Decoded decode_jpeg(const std::vector<unsigned char>& data, unsigned shown_width
     }
     jpeg_start_decompress(&info);
     const std::size_t stride = std::size_t(info.output_width) * 4;
-    pixels.resize(stride * info.output_height);
+    unsigned char* out = pixels(stride * info.output_height);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = pixels.data() + stride * info.output_scanline;
+        JSAMPROW row = out + stride * info.output_scanline;
         jpeg_read_scanlines(&info, &row, 1);
     }
-    const Decoded decoded{info.output_width, info.output_height};
+    const Decode decoded{0, info.output_width, info.output_height};
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return decoded;
 }
 
-struct PngSource {
-    const std::vector<unsigned char>* data;
-    std::size_t at;
-};
-
-Decoded decode_png(const std::vector<unsigned char>& data, std::vector<unsigned char>& pixels) {
+PictureFloor::Decode PictureFloor::decode_png() {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (!png || !info || setjmp(png_jmpbuf(png)))
         die("not a PNG that libpng reads");
-    PngSource source{&data, 0};
+    PngSource source{&data_, 0};
     png_set_read_fn(png, &source, [](png_structp p, png_bytep out, png_size_t length) {
         auto* from = static_cast<PngSource*>(png_get_io_ptr(p));
         if (from->at + length > from->data->size())
@@ -90,47 +119,16 @@ Decoded decode_png(const std::vector<unsigned char>& data, std::vector<unsigned 
     png_set_bgr(png);
     png_set_filler(png, 0xff, PNG_FILLER_AFTER);
     png_read_update_info(png, info);
-    const Decoded decoded{png_get_image_width(png, info), png_get_image_height(png, info)};
+    const Decode decoded{0, png_get_image_width(png, info), png_get_image_height(png, info)};
     const std::size_t stride = png_get_rowbytes(png, info);
-    pixels.resize(stride * decoded.height);
+    unsigned char* out = pixels(stride * decoded.height);
     std::vector<png_bytep> rows(decoded.height);
     for (unsigned y = 0; y < decoded.height; ++y)
-        rows[y] = pixels.data() + stride * y;
+        rows[y] = out + stride * y;
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     return decoded;
 }
 
-int run(int argc, char** argv) {
-    if (argc != 4)
-        die("usage: picture_floor FILE SHOWN_WIDTH SHOWN_HEIGHT");
-    const unsigned shown_width = unsigned(std::strtoul(argv[2], nullptr, 10));
-    const unsigned shown_height = unsigned(std::strtoul(argv[3], nullptr, 10));
-    const auto start = std::chrono::steady_clock::now();
-    std::ifstream file(argv[1], std::ios::binary | std::ios::ate);
-    if (!file)
-        die(std::string("cannot read ") + argv[1]);
-    std::vector<unsigned char> data(static_cast<std::size_t>(file.tellg()));
-    file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size())))
-        die(std::string("cannot read ") + argv[1]);
-    std::vector<unsigned char> pixels;
-    const bool png = data.size() > 8 && png_sig_cmp(data.data(), 0, 8) == 0;
-    const Decoded decoded =
-        png ? decode_png(data, pixels) : decode_jpeg(data, shown_width, shown_height, pixels);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%.3f %ux%u\n", ms, decoded.width, decoded.height);
-    return 0;
-}
-} // namespace
-
-int main(int argc, char** argv) {
-    try {
-        return run(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "picture_floor: %s\n", e.what());
-        return 1;
-    }
-}
+} // namespace tolvar::bench

@@ -25,12 +25,20 @@ Popup {
     // Nothing of the operator screen shows through: the view is read from a distance.
     background: Rectangle { color: view.Material.backgroundColor }
     Component.onCompleted: open()
+    Accessible.role: Accessible.Dialog
+    Accessible.name: text("history")
 
     function text(key) { return StationTexts.text(key, view.lang) }
 
     ColumnLayout {
         anchors.fill: parent
         spacing: Theme.spacing
+
+        // The machine stays in sight over the history.
+        MachineStrip {
+            prefix: "history"
+            Layout.fillWidth: true
+        }
 
         RowLayout {
             Layout.fillWidth: true
@@ -68,7 +76,7 @@ Popup {
             }
             // The legend: the bars' colours.
             Repeater {
-                model: [["OK", "green"], ["NG", "red"]]
+                model: [["OK", Theme.okBar], ["NG", Theme.ngBar]]
                 RowLayout {
                     id: legendEntry
                     required property var modelData
@@ -82,6 +90,7 @@ Popup {
             objectName: "history_runs_chart"
             Layout.preferredHeight: view.height * 0.22
             bars: view.room.runs_chart
+            colors: [Theme.okBar, Theme.ngBar]
         }
 
         Label {
@@ -93,14 +102,14 @@ Popup {
             objectName: "history_cycle_chart"
             Layout.preferredHeight: view.height * 0.18
             bars: view.room.cycle_chart
-            colors: ["orange", "orange"]
+            colors: [Theme.cycleBar, Theme.cycleBar]
         }
 
         Label {
             text: view.room.error !== "" ? view.text("history_unreadable") + ": " + view.room.error
                                          : view.text("history_latest")
             font.pixelSize: Theme.productFont
-            color: view.room.error !== "" ? "red" : Material.foreground
+            color: view.room.error !== "" ? Theme.error : Material.foreground
             Layout.fillWidth: true
             elide: Label.ElideRight
             Accessible.name: text
@@ -118,8 +127,8 @@ Popup {
                 anchors.centerIn: parent
                 visible: list.count === 0 && view.room.error === ""
                 text: view.text("history_empty")
-                font.pixelSize: Theme.messageFont
-                color: Material.hintTextColor
+                font.pixelSize: Theme.lineFont
+                color: Theme.secondaryText
             }
             delegate: HistoryRunRow {
                 width: ListView.view.width

@@ -25,6 +25,12 @@ Item {
             chooser.target = target
             chooser.open()
         }
+        // Escape: the open chooser closes as if cancelled.
+        function onChooser_close_requested() {
+            for (const chooser of [folderChooser, fileChooser])
+                if (chooser.visible)
+                    chooser.reject()
+        }
     }
 
     FolderDialog {

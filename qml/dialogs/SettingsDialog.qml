@@ -6,7 +6,8 @@ import Tolvar
 
 // The settings dialog: the image folder and the product workbook (stored on SAVE), the QR
 // code type (stored when chosen) and a caption. Built anew at each opening; its room holds
-// the fields' texts and does what its buttons ask.
+// the fields' texts and does what its buttons ask. Its rows are as tall as the station's
+// other targets; Escape closes it as CANCEL does (the window's keys).
 Dialog {
     id: dialog
     objectName: "settings_dialog"
@@ -15,6 +16,7 @@ Dialog {
     modal: true
     focus: true
     closePolicy: Popup.NoAutoClose
+    Overlay.modal: Rectangle { color: Theme.shade }
     anchors.centerIn: Overlay.overlay
     width: Math.min(720, Overlay.overlay ? Overlay.overlay.width - 48 : 720)
     padding: 20
@@ -29,7 +31,7 @@ Dialog {
 
     component PathField: TextField {
         Layout.fillWidth: true
-        Layout.preferredHeight: 40
+        Layout.preferredHeight: Theme.target
         topPadding: 8
         bottomPadding: 8
         leftPadding: 10
@@ -38,15 +40,14 @@ Dialog {
         background: Rectangle {
             color: "transparent"
             radius: 4
-            border.width: parent.activeFocus ? 2 : 1
-            border.color: parent.activeFocus ? parent.Material.accentColor : parent.Material.hintTextColor
+            border.width: 1
+            border.color: parent.Material.hintTextColor
         }
+        FocusRing { whenFocused: true }
     }
-    component RaisedButton: Button {
-        Layout.preferredHeight: 40
-        topInset: 0
-        bottomInset: 0
-        font.capitalization: Font.MixedCase
+    component RaisedButton: StationButton {
+        Layout.preferredHeight: Theme.target
+        focusPolicy: Qt.StrongFocus
     }
 
     ColumnLayout {
@@ -63,7 +64,7 @@ Dialog {
         RaisedButton {
             objectName: "btn_browse_img"
             text: "Browse"
-            Accessible.name: "Browse for the image folder"
+            Accessible.name: StationTexts.text("browse_images", Tolvar.lang)
             onReleased: dialog.room.set_path("img")
         }
         PathField {
@@ -76,7 +77,7 @@ Dialog {
         RaisedButton {
             objectName: "btn_browse_product"
             text: "Browse"
-            Accessible.name: "Browse for the product workbook"
+            Accessible.name: StationTexts.text("browse_workbook", Tolvar.lang)
             onReleased: dialog.room.set_path("product")
         }
 
@@ -88,6 +89,7 @@ Dialog {
             Label {
                 text: "QR code type:"
                 enabled: false
+                color: Theme.secondaryText
                 Accessible.name: text
             }
             ButtonGroup {
@@ -121,6 +123,7 @@ Dialog {
             Layout.preferredHeight: 50
             topPadding: 20
             enabled: false
+            color: Theme.secondaryText
             font.pixelSize: 12
             elide: Text.ElideRight
             text: dialog.room.caption

@@ -4,10 +4,13 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tolvar
 
-// The operator screen: toolbar; on the left the setup image above the checkpoint row; on
-// the right the QR code, the product info line, the search field, the program entry with
-// its caption, and the load, run and prepare buttons. The QR code takes the height the
-// column has left, so that every part stays on the screen from the smallest window up.
+// The operator screen, laid out for the smallest window (1024 x 640) and read from a
+// distance: the toolbar (catalogue count, search, settings, language, history, lines);
+// on the left the setup image with its drawing tools above the checkpoint row; on the
+// right the product info, the QR code, the program entry and the load, Servo ON and start
+// controls; across the bottom the run state with the programs on the PLC and on screen
+// beside it (a warning when they differ), the PLC link and the latest message. The QR code
+// and the picture take what the window has left; the run state grows with the window.
 Item {
     id: root
     objectName: "container"
@@ -16,16 +19,25 @@ Item {
     visible: Tolvar.current_screen === screenName || z > 0
 
     readonly property PlcLinkStatus link: root.screen.run_monitor.link_status
+    // The run state's letters grow with the window from the smallest.
+    readonly property real grown: Math.max(1, Math.min(width / Theme.minimumWidth, height / Theme.minimumHeight))
 
-    function focusEntry() { imageName.forceActiveFocus() }
+    // The keyboard goes back to the entry, where the scanner types, whenever this screen is
+    // shown and a control has done its work.
+    function focusEntry() {
+        if (Tolvar.current_screen === root.screenName)
+            imageName.forceActiveFocus()
+    }
 
     // The layouts place their items when the window polishes them, before its next frame
     // and before it reports the frame's animations done: the lookups that wait for the
-    // image box's size run after that.
+    // image box's size run after that, once the checkpoint row below the box is whole.
     property bool laidOut: false
     Connections {
         target: root.laidOut ? null : root.Window.window
         function onAfterAnimating() {
+            if (!checkpointRow.made)
+                return
             root.laidOut = true
             root.screen.view_laid_out()
         }
@@ -39,11 +51,15 @@ Item {
     }
     Connections {
         target: root.screen.popups
-        // The entry takes the keyboard again once a message is closed, so that the next
-        // scan lands in it.
+        // The entry takes the keyboard again once a message or a checkpoint dialog is
+        // closed, so that the next scan lands in it.
         function onPopup_changed() {
-            if (!root.screen.popups.popup_open && root.visible)
-                imageName.forceActiveFocus()
+            if (!root.screen.popups.popup_open)
+                root.focusEntry()
+        }
+        function onDialog_changed() {
+            if (!root.screen.popups.dialog_open)
+                root.focusEntry()
         }
     }
 
@@ -51,28 +67,41 @@ Item {
         id: toolbar
         objectName: "toolbar"
         anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: Theme.toolbarHeight
         RowLayout {
-            anchors.fill: parent
+            anchors { fill: parent; rightMargin: Theme.spacing }
+            spacing: Theme.spacing
             Label {
                 objectName: "toolbar_title"
                 text: root.screen.toolbar_title
                 // The application font, once the screen has set it on the title.
                 font.family: root.screen.toolbar_font !== "" ? "noto" : ""
                 font.pixelSize: Theme.titleFont
-                elide: Label.ElideRight
                 Layout.fillWidth: true
                 Layout.leftMargin: Theme.titleMargin
                 Accessible.name: text
             }
-            PlcLinkView {
-                link: root.screen.run_monitor.link_status
+            TextField {
+                id: search
+                objectName: "search_field"
+                Layout.preferredWidth: Theme.searchWidth
+                Layout.preferredHeight: Theme.target
+                font.pixelSize: Theme.productFont
+                // Light on the toolbar's colour.
+                color: Theme.text
+                placeholderTextColor: Theme.linkText
+                placeholderText: StationTexts.text("search_program", Tolvar.lang)
+                Accessible.name: placeholderText
+                onTextEdited: root.screen.searching(text)
+                // A program number and Enter are a scan; other text is searched for at once.
+                onAccepted: root.screen.search_entered(text)
+                FocusRing { whenFocused: true }
             }
             TitleBarSettings {}
             IconButton {
                 objectName: "btn_history"
                 icon_name: "history"
                 accessible_name: StationTexts.text("history", Tolvar.lang)
-                focusPolicy: Qt.NoFocus
                 onClicked: root.screen.run_history.open_view()
             }
             IconButton {
@@ -84,204 +113,217 @@ Item {
         }
     }
 
-    RowLayout {
-        id: body
-        anchors { left: parent.left; right: parent.right; top: toolbar.bottom; bottom: parent.bottom; margins: Theme.margin }
-        spacing: Theme.margin
+    ColumnLayout {
+        id: page
+        anchors { left: parent.left; right: parent.right; top: toolbar.bottom; bottom: parent.bottom
+                  leftMargin: Theme.margin; rightMargin: Theme.margin; topMargin: Theme.margin; bottomMargin: Theme.spacing }
+        spacing: Theme.spacing
 
-        ColumnLayout {
-            id: pictureColumn
+        RowLayout {
+            id: body
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: Theme.margin
 
-            // The drawing tool column stands beside the image box.
-            RowLayout {
+            ColumnLayout {
+                id: pictureColumn
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                spacing: Theme.spacing
+                spacing: Theme.margin
 
-                Item {
-                    id: imageBox
-                    objectName: "image_box"
+                // The drawing tool column stands beside the image box.
+                RowLayout {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Layout.minimumWidth: Theme.pictureMinimumWidth
-                    clip: true
-                    Binding { target: root.screen; property: "image_box_width"; value: imageBox.width }
-                    Binding { target: root.screen; property: "image_box_height"; value: imageBox.height }
-                    MarkedImage {
-                        anchors.fill: parent
-                        image: root.screen.image_box_content
-                        onPictureFailed: root.screen.picture_failed()
+                    spacing: Theme.spacing
+
+                    Item {
+                        id: imageBox
+                        objectName: "image_box"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.minimumWidth: Theme.pictureMinimumWidth
+                        clip: true
+                        Binding { target: root.screen; property: "image_box_width"; value: imageBox.width }
+                        Binding { target: root.screen; property: "image_box_height"; value: imageBox.height }
+                        MarkedImage {
+                            anchors.fill: parent
+                            image: root.screen.image_box_content
+                            onPictureFailed: root.screen.picture_failed()
+                        }
+                    }
+
+                    DrawingTools {
+                        Layout.fillHeight: true
+                        tools: root.screen.mark_tools
+                        container: root
                     }
                 }
 
-                DrawingTools {
-                    Layout.fillHeight: true
-                    tools: root.screen.mark_tools
-                    container: root
+                Item {
+                    objectName: "check_points"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: checkpointRow.implicitHeight
+                    CheckpointRowView {
+                        id: checkpointRow
+                        width: parent.width
+                        // Larger on a taller window, to be read from a distance.
+                        largest: Math.min(Theme.checkpointMaximum,
+                                          Math.max(Theme.checkpointSize, pictureColumn.height * Theme.checkpointShare / 2))
+                        row: root.screen.run_monitor.checkpoint_row
+                        // What the row shows may be out of date while the PLC does not answer.
+                        opacity: root.link.stale ? Theme.staleOpacity : 1
+                    }
+                    StaleNotice {
+                        objectName: "checkpoints_stale"
+                        anchors.centerIn: parent
+                        link: root.link
+                    }
                 }
             }
 
-            Item {
-                objectName: "check_points"
-                Layout.fillWidth: true
-                Layout.preferredHeight: checkpointRow.implicitHeight
-                CheckpointRowView {
-                    id: checkpointRow
-                    width: parent.width
-                    // Larger on a taller window, to be read from a distance.
-                    largest: Math.min(Theme.checkpointMaximum,
-                                      Math.max(Theme.checkpointSize, pictureColumn.height * Theme.checkpointShare / 2))
-                    row: root.screen.run_monitor.checkpoint_row
-                    // What the row shows may be out of date while the PLC does not answer.
-                    opacity: root.link.stale ? Theme.staleOpacity : 1
+            ColumnLayout {
+                Layout.preferredWidth: Theme.sideColumnWidth
+                Layout.maximumWidth: Theme.sideColumnWidth
+                Layout.fillWidth: false
+                Layout.fillHeight: true
+                spacing: Theme.spacing
+
+                // The program and name on the first line, cut short there when they are
+                // long, and the machine line always on the second.
+                ColumnLayout {
+                    id: productName
+                    objectName: "product_name"
+                    readonly property var lines: root.screen.product_name.split("\n")
+                    Layout.fillWidth: true
+                    spacing: 0
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: root.screen.product_name !== "" ? root.screen.product_name
+                                                                     : StationTexts.text("product", Tolvar.lang)
+                    // Two lines, whether shown or not, so that nothing moves on a lookup.
+                    Label {
+                        objectName: "product_line"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: Math.ceil(productMetrics.height)
+                        text: productName.lines[0]
+                        font.pixelSize: Theme.productFont
+                        elide: Text.ElideRight
+                        Accessible.ignored: true
+                    }
+                    Label {
+                        objectName: "machine_line"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: Math.ceil(productMetrics.height)
+                        text: productName.lines.length > 1 ? productName.lines[1] : ""
+                        font.pixelSize: Theme.productFont
+                        elide: Text.ElideRight
+                        Accessible.ignored: true
+                    }
+                    FontMetrics {
+                        id: productMetrics
+                        font.pixelSize: Theme.productFont
+                    }
                 }
-                StaleNotice {
-                    objectName: "checkpoints_stale"
-                    anchors.centerIn: parent
-                    link: root.link
+
+                Item {
+                    id: qrCode
+                    objectName: "qr_code"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.minimumHeight: Theme.qrMinimum
+                    Image {
+                        objectName: "qr_picture"
+                        // Told to assistive tools only with a code to show.
+                        visible: root.screen.qr_source !== ""
+                        anchors.centerIn: parent
+                        // Never larger than its own pixels, so that every module stays sharp.
+                        width: Math.min(qrCode.width, qrCode.height, sourceSize.width)
+                        height: width
+                        source: root.screen.qr_source
+                        fillMode: Image.PreserveAspectFit
+                        smooth: false
+                        cache: false
+                        Accessible.name: StationTexts.text("qr_code", Tolvar.lang)
+                    }
+                }
+
+                // The entry always has the focus, which hides a placeholder: the hint
+                // stands beside it instead.
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: Theme.spacing
+                    Label {
+                        objectName: "hint_caption"
+                        Layout.maximumWidth: Theme.sideColumnWidth / 2
+                        text: root.screen.hint_text
+                        font.pixelSize: Theme.captionFont
+                        color: Theme.secondaryText
+                        wrapMode: Text.Wrap
+                        Accessible.name: text
+                    }
+                    TextField {
+                        id: imageName
+                        objectName: "image_name"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: Theme.target
+                        horizontalAlignment: TextInput.AlignHCenter
+                        verticalAlignment: TextInput.AlignVCenter
+                        font.pixelSize: Theme.entryFont
+                        // Room for the large digits' line in the target's height.
+                        topPadding: 4
+                        bottomPadding: 4
+                        text: root.screen.image_name
+                        onTextEdited: root.screen.entry_edited(text)
+                        // Whatever brings the focus here, the next key or scan replaces the text.
+                        onActiveFocusChanged: if (activeFocus) selectAll()
+                        // The entry has the focus all day: its cursor does not blink.
+                        cursorDelegate: SteadyCursor { objectName: "entry_cursor" }
+                        Accessible.name: root.screen.hint_text
+                        FocusRing { whenFocused: true }
+                    }
+                }
+
+                StationButton {
+                    objectName: "btn_load"
+                    Layout.fillWidth: true
+                    text: root.screen.btn_load_text
+                    // The full Indigo with white lettering: the dark theme's light accent
+                    // shade leaves white text hard to read.
+                    Material.background: Material.color(Material.Indigo)
+                    Material.foreground: "white"
+                    onClicked: {
+                        root.screen.load_image(true)
+                        root.focusEntry()
+                    }
                 }
             }
         }
 
-        ColumnLayout {
-            Layout.preferredWidth: Theme.sideColumnWidth
-            Layout.maximumWidth: Theme.sideColumnWidth
-            Layout.fillWidth: false
-            Layout.fillHeight: true
-            spacing: Theme.spacing
+        // The run state with the programs beside it, and the machine's two commands.
+        RowLayout {
+            id: band
+            objectName: "run_band"
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.round(Theme.bandHeight * root.grown)
+            spacing: Theme.margin
 
-            Item {
-                id: qrCode
-                objectName: "qr_code"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.minimumHeight: Theme.qrMinimum
-                Layout.preferredHeight: Theme.sideColumnWidth
-                Layout.maximumHeight: Theme.sideColumnWidth
-                Image {
-                    objectName: "qr_picture"
-                    anchors.centerIn: parent
-                    // Never larger than its own pixels, so that every module stays sharp.
-                    width: Math.min(qrCode.width, qrCode.height, sourceSize.width)
-                    height: width
-                    source: root.screen.qr_source
-                    fillMode: Image.PreserveAspectFit
-                    smooth: false
-                    cache: false
-                    Accessible.name: StationTexts.text("qr_code", Tolvar.lang)
-                }
-            }
-
-            Label {
-                id: productName
-                objectName: "product_name"
-                Layout.fillWidth: true
-                // Two lines, whether shown or not, so that nothing moves on a lookup.
-                Layout.preferredHeight: 2 * Math.ceil(productLine.height)
-                text: root.screen.product_name
-                // The program and name above the machine line; a longer text is cut short.
-                wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
-                font.pixelSize: Theme.productFont
-                Accessible.name: text !== "" ? text : StationTexts.text("product", Tolvar.lang)
-                FontMetrics {
-                    id: productLine
-                    font: productName.font
-                }
-            }
-
-            TextField {
-                objectName: "search_field"
-                Layout.fillWidth: true
-                placeholderText: StationTexts.text("search_program", Tolvar.lang)
-                Accessible.name: placeholderText
-                onTextEdited: root.screen.searching(text)
-            }
-
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 0
-                // The entry always has the focus, which hides a placeholder: the hint stays
-                // above it instead.
-                Label {
-                    objectName: "hint_caption"
-                    Layout.fillWidth: true
-                    text: root.screen.hint_text
-                    font.pixelSize: Theme.captionFont
-                    color: Material.secondaryTextColor
-                    horizontalAlignment: Text.AlignHCenter
-                    elide: Text.ElideRight
-                    Accessible.name: text
-                }
-                TextField {
-                    id: imageName
-                    objectName: "image_name"
-                    Layout.fillWidth: true
-                    horizontalAlignment: TextInput.AlignHCenter
-                    font.pixelSize: Theme.entryFont
-                    text: root.screen.image_name
-                    onTextEdited: root.screen.image_name = text
-                    // Whatever brings the focus here, the next key or scan replaces the text.
-                    onActiveFocusChanged: if (activeFocus) selectAll()
-                    // The entry has the focus all day: its cursor does not blink.
-                    cursorDelegate: SteadyCursor { objectName: "entry_cursor" }
-                    Accessible.name: root.screen.hint_text
-                }
-                // The latest message, kept after its popup has closed, until the next lookup.
-                Label {
-                    id: messageLine
-                    objectName: "message_line"
-                    Layout.fillWidth: true
-                    // One line, whether a message is kept or not, so that nothing moves.
-                    Layout.preferredHeight: Math.ceil(messageMetrics.height)
-                    text: root.screen.message_line.text
-                    font.pixelSize: Theme.captionFont
-                    color: Material.secondaryTextColor
-                    elide: Text.ElideRight
-                    Accessible.name: text !== ""
-                                     ? StationTexts.text("last_message", Tolvar.lang) + ": " + text
-                                     : StationTexts.text("last_message", Tolvar.lang)
-                    FontMetrics {
-                        id: messageMetrics
-                        font: messageLine.font
-                    }
-                }
-            }
-
-            Button {
-                objectName: "btn_load"
-                Layout.fillWidth: true
-                text: root.screen.btn_load_text
-                font.capitalization: Font.MixedCase
-                // The full Indigo with white lettering: the dark theme's light accent
-                // shade leaves white text hard to read.
-                Material.background: Material.color(Material.Indigo)
-                Material.foreground: "white"
-                Accessible.name: text
-                onClicked: root.screen.load_image(true)
-            }
-
-            // The run state, shown large; it is no control: a brushed sleeve must not start
-            // the machine.
+            // The run state, shown large, as wide as its longest text; it is no control: a
+            // brushed sleeve must not start the machine.
             Button {
                 id: runState
                 objectName: "btn_run"
-                Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.minimumHeight: Theme.runMinimum
-                Layout.preferredHeight: Theme.runMinimum
-                Layout.maximumHeight: Theme.runMaximum
+                Layout.preferredWidth: runTexts.implicitWidth + 2 * Theme.margin
                 text: root.screen.run_monitor.btn_run_text
                 font.capitalization: Font.MixedCase
-                font.pixelSize: Theme.runFont
+                font.pixelSize: Math.round(Theme.runFont * root.grown)
+                topInset: 0
+                bottomInset: 0
                 focusPolicy: Qt.NoFocus
                 down: false
-                Material.background: root.screen.run_monitor.btn_run_color
-                Material.foreground: Theme.runForeground
+                Material.background: Theme.runFill(root.screen.run_monitor.btn_run_color)
+                Material.foreground: Theme.runLettering
+                Material.elevation: 0
                 Accessible.name: text + (root.link.stale ? StationTexts.text("plc_offline_suffix", Tolvar.lang) : "")
                 // Dimmed while the PLC does not answer, the notice over it undimmed.
                 Binding {
@@ -299,34 +341,51 @@ Item {
                     anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: Theme.spacing }
                     link: root.link
                 }
+                // The room of the longest text the run state shows in this language.
+                LongestText {
+                    id: runTexts
+                    texts: root.screen.run_monitor.btn_run_texts
+                    font: runState.font
+                }
             }
 
-            RowLayout {
+            // What the run state leaves, however long its text: it wraps there (in an item of
+            // its own, so that its height follows the width it is given).
+            Item {
                 Layout.fillWidth: true
+                Layout.fillHeight: true
+                ProgramsLine {
+                    width: parent.width
+                    anchors.verticalCenter: parent.verticalCenter
+                    link: root.link
+                    large: true
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: false
+                Layout.preferredWidth: Theme.machineButtonWidth
+                Layout.alignment: Qt.AlignVCenter
                 spacing: Theme.spacing
-                Button {
+                StationButton {
                     objectName: "btn_prepare"
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 1
                     text: StationTexts.text("servo_on", Tolvar.lang)
-                    font.capitalization: Font.MixedCase
-                    flat: true
                     Accessible.name: StationTexts.text("prepare", Tolvar.lang)
-                    onClicked: root.screen.program_call.prepare_btn()
+                    onClicked: {
+                        root.screen.program_call.prepare_btn()
+                        root.focusEntry()
+                    }
                 }
                 // For touch panels: the start needs a deliberate press, held half a second,
                 // and goes under the same rules as Ctrl+Enter.
-                Button {
+                StationButton {
                     id: startRun
                     objectName: "btn_start_run"
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 1
                     text: StationTexts.text("start_run", Tolvar.lang)
-                    font.capitalization: Font.MixedCase
-                    flat: true
-                    focusPolicy: Qt.NoFocus
-                    Accessible.name: text
                     Accessible.description: StationTexts.text("start_run_hold", Tolvar.lang)
+                    onReleased: root.focusEntry()
                     Timer {
                         id: held
                         interval: 500
@@ -335,8 +394,34 @@ Item {
                     }
                 }
             }
+        }
 
-            Item { Layout.fillHeight: true }
+        LinkLine {
+            Layout.fillWidth: true
+            link: root.link
+        }
+
+        // The latest message, kept after its popup has closed, until the next lookup.
+        Label {
+            id: messageLine
+            objectName: "message_line"
+            Layout.fillWidth: true
+            // Its lines, whether a message is kept or not, so that nothing moves.
+            Layout.preferredHeight: Theme.messageLines * Math.ceil(messageMetrics.height)
+            text: root.screen.message_line.text
+            font.pixelSize: Theme.lineFont
+            color: Theme.secondaryText
+            wrapMode: Text.Wrap
+            maximumLineCount: Theme.messageLines
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignTop
+            Accessible.name: text !== ""
+                             ? StationTexts.text("last_message", Tolvar.lang) + ": " + text
+                             : StationTexts.text("last_message", Tolvar.lang)
+            FontMetrics {
+                id: messageMetrics
+                font: messageLine.font
+            }
         }
     }
 
@@ -353,7 +438,7 @@ Item {
         target: history.item
         function onClosed() {
             root.screen.run_history.close_view()
-            imageName.forceActiveFocus()
+            root.focusEntry()
         }
     }
 

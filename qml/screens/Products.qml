@@ -5,9 +5,11 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tolvar
 
-// The product list screen: the line's name and count in the top bar, the search field,
-// the column headers and the list of the line's products. Only the rows in sight exist
-// as items, however long the line.
+// The product list screen: the line's name and count in the top bar, the machine's strip,
+// the search field, the column headers and the list of the line's products. Only the rows
+// in sight exist as items, however long the line. The search field has the keyboard on
+// every entry: the arrows move through the rows and Enter opens the current row, the only
+// row left, or looks a program number up as a scan (the screen decides).
 Item {
     id: root
     required property ProductScreen screen
@@ -20,11 +22,27 @@ Item {
     readonly property int avatarWidth: 40
     readonly property int programWidth: 200
 
+    function entered() {
+        productList.currentIndex = -1
+        productList.positionViewAtBeginning()
+        searchBar.forceActiveFocus()
+        searchBar.selectAll()
+    }
+    Component.onCompleted: if (Tolvar.current_screen === screenName) entered()
+    Connections {
+        target: Tolvar
+        function onCurrent_screen_changed() {
+            if (Tolvar.current_screen === root.screenName)
+                root.entered()
+        }
+    }
+
     ToolBar {
         id: topBar
         objectName: "product_title"
         readonly property string title: root.screen.product_title
         anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: Theme.toolbarHeight
         RowLayout {
             anchors.fill: parent
             IconButton {
@@ -37,25 +55,43 @@ Item {
                 objectName: "product_title_text"
                 text: topBar.title
                 font.pixelSize: Theme.titleFont
-                elide: Label.ElideRight
                 Layout.fillWidth: true
                 Accessible.name: text
             }
         }
     }
 
+    MachineStrip {
+        id: strip
+        prefix: "products"
+        anchors { left: parent.left; right: parent.right; top: topBar.bottom }
+    }
+
     ColumnLayout {
-        anchors { left: parent.left; right: parent.right; top: topBar.bottom; bottom: parent.bottom; margins: Theme.margin }
+        anchors { left: parent.left; right: parent.right; top: strip.bottom; bottom: parent.bottom; margins: Theme.margin }
         spacing: Theme.spacing
 
         TextField {
             id: searchBar
             objectName: "search_bar"
             Layout.fillWidth: true
+            Layout.preferredHeight: Theme.target
             font.pixelSize: Theme.productFont
             placeholderText: root.screen.search_hint
             Accessible.name: placeholderText
-            onTextChanged: root.screen.searching(text)
+            onTextChanged: {
+                productList.currentIndex = -1
+                root.screen.searching(text)
+            }
+            Keys.onUpPressed: productList.decrementCurrentIndex()
+            Keys.onDownPressed: {
+                if (productList.currentIndex < 0)
+                    productList.currentIndex = 0
+                else
+                    productList.incrementCurrentIndex()
+            }
+            onAccepted: root.screen.search_entered(text, productList.currentIndex)
+            FocusRing { whenFocused: true }
         }
 
         RowLayout {
@@ -71,7 +107,6 @@ Item {
                 text: root.screen.program_header
                 font.pixelSize: 16
                 font.bold: true
-                elide: Text.ElideRight
                 Layout.preferredWidth: root.programWidth
                 Accessible.name: text
             }
@@ -80,7 +115,6 @@ Item {
                 text: root.screen.product_header
                 font.pixelSize: 16
                 font.bold: true
-                elide: Text.ElideRight
                 Layout.fillWidth: true
                 Accessible.name: text
             }
@@ -95,14 +129,24 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             model: root.screen.product_list
             reuseItems: true
+            currentIndex: -1
+            // The arrows of the search field move the current row; the list follows it.
+            keyNavigationEnabled: true
+            highlightMoveDuration: 0
+            activeFocusOnTab: true
+            Keys.onReturnPressed: root.screen.search_entered(searchBar.text, currentIndex)
+            Keys.onEnterPressed: root.screen.search_entered(searchBar.text, currentIndex)
+            Keys.onSpacePressed: root.screen.search_entered(searchBar.text, currentIndex)
             Accessible.role: Accessible.List
             Accessible.name: root.screen.list_name
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            FocusRing {}
 
             delegate: ProductListItem {
                 width: ListView.view.width
                 avatarWidth: root.avatarWidth
                 programWidth: root.programWidth
+                current: ListView.isCurrentItem
                 onChosen: (chosenProgram) => root.screen.choose_product(chosenProgram)
             }
 
@@ -112,7 +156,7 @@ Item {
                 visible: productList.count === 0
                 text: StationTexts.text("no_products", Tolvar.lang)
                 font.pixelSize: Theme.productFont
-                opacity: 0.7
+                color: Theme.secondaryText
             }
         }
     }

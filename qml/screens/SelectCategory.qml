@@ -6,7 +6,9 @@ import QtQuick.Layouts
 import Tolvar
 
 // The machine line selection screen: a top bar with the way back to the operator screen,
-// and a grid of one button per machine line that scrolls when the window is too small.
+// the machine's strip, and a grid of one button per machine line that scrolls when the
+// window is too small and opens at its top on every entry. Tab and the arrows go from line
+// to line; Escape and a scan go back to the operator screen (the window's keys).
 Item {
     id: root
     required property SelectCategoryScreen screen
@@ -15,9 +17,21 @@ Item {
     // While it falls out, the screen takes no input: a touch goes to the screen it uncovers.
     enabled: Tolvar.current_screen === screenName
 
+    Connections {
+        target: Tolvar
+        function onCurrent_screen_changed() {
+            if (Tolvar.current_screen === root.screenName) {
+                lines.contentY = 0
+                // The keyboard leaves the hidden operator screen; Tab goes on from here.
+                root.forceActiveFocus()
+            }
+        }
+    }
+
     ToolBar {
         id: topBar
         objectName: "top_bar"
+        height: Theme.toolbarHeight
         // The layout's own title stays until an entry has counted a catalogue with records.
         readonly property string title: root.screen.top_bar_title !== ""
                                         ? root.screen.top_bar_title
@@ -35,17 +49,22 @@ Item {
                 objectName: "top_bar_title"
                 text: topBar.title
                 font.pixelSize: Theme.titleFont
-                elide: Label.ElideRight
                 Layout.fillWidth: true
                 Accessible.name: text
             }
         }
     }
 
+    MachineStrip {
+        id: strip
+        prefix: "lines"
+        anchors { left: parent.left; right: parent.right; top: topBar.bottom }
+    }
+
     Flickable {
         id: lines
         objectName: "line_scroller"
-        anchors { left: parent.left; right: parent.right; top: topBar.bottom; bottom: parent.bottom }
+        anchors { left: parent.left; right: parent.right; top: strip.bottom; bottom: parent.bottom }
         contentWidth: width
         contentHeight: grid.implicitHeight + 2 * grid.anchors.margins
         boundsBehavior: Flickable.StopAtBounds
@@ -63,15 +82,29 @@ Item {
             Accessible.name: topBar.title
 
             Repeater {
+                id: lineRepeater
                 model: root.screen.categories
+                function focusLine(i) {
+                    const button = itemAt(i)
+                    if (button)
+                        button.forceActiveFocus(Qt.TabFocusReason)
+                }
                 LineButton {
+                    id: lineButton
                     required property var model
+                    required property int index
+                    objectName: "line_" + model.display
                     text: model.display
                     Layout.preferredWidth: 0.3 * grid.width
                     Layout.preferredHeight: 300
                     // A button reached with Tab scrolls into sight.
                     onActiveFocusChanged: if (activeFocus) lines.contentY = Math.max(0, Math.min(y + grid.y - grid.anchors.margins, lines.contentHeight - lines.height))
                     onClicked: root.screen.select_category(text)
+                    // The arrows move through the grid as it is drawn.
+                    Keys.onLeftPressed: lineRepeater.focusLine(index - 1)
+                    Keys.onRightPressed: lineRepeater.focusLine(index + 1)
+                    Keys.onUpPressed: lineRepeater.focusLine(index - grid.columns)
+                    Keys.onDownPressed: lineRepeater.focusLine(index + grid.columns)
                 }
             }
         }

@@ -9,10 +9,17 @@ Grid {
     property CheckpointRow row
     property real largest: Theme.checkpointSize
     readonly property real slot: Math.floor(Math.min(largest, width / Theme.checkpointsPerRow))
+    // Every indicator made: in a screen made a piece at a time they come one by one, and
+    // the row's height, which the picture above it is fitted to, is final only then.
+    readonly property bool made: madeIndicators === indicators.count
+    property int madeIndicators: 0
     objectName: "checkpoint_row"
     columns: Theme.checkpointsPerRow
     Repeater {
+        id: indicators
         model: view.row ? view.row.indicators : 20
+        onItemAdded: view.madeIndicators++
+        onItemRemoved: view.madeIndicators--
         CheckpointIndicator {
             required property int index
             required property var modelData

@@ -32,8 +32,8 @@ RowLayout {
     }
     Cell {
         text: row.modelData.result_text
-        color: row.modelData.result === "OK" ? "#4caf50"
-             : row.modelData.result === "NG" ? "#f44336" : "#bdbdbd"
+        color: row.modelData.result === "OK" ? Theme.linkOnline
+             : row.modelData.result === "NG" ? Theme.error : Theme.secondaryText
         font.bold: true
         Layout.preferredWidth: 160
     }

@@ -4,7 +4,11 @@ import QtQuick
 // Material Design Icons glyphs by name.
 QtObject {
     readonly property var codepoints: ({
+        "alert": 0xF026,
+        "alert-circle": 0xF028,
         "arrow-left": 0xF04D,
+        "check": 0xF12C,
+        "checkbox-blank-circle": 0xF12F,
         "checkbox-blank-circle-outline": 0xF130,
         "close": 0xF156,
         "eye": 0xF208,

@@ -4,24 +4,15 @@ import Tolvar
 // The marked image in its box: the setup picture with the point markers and number labels
 // over it, all inside one container that zooms with the wheel (anywhere in the box), drags
 // with one pointer, and scales and rotates with two on a touch screen. While the image is
-// adding a point, a press inside the container places it. Positions come from the image in
-// the container's own frame, so the marks move with the picture.
+// adding a point, a press on the picture places it. Positions, the picture's place and the
+// zoom, pan and turn come from the image, in the container's own frame, so the marks move
+// with the picture.
 Item {
     id: view
     // The current marked image, or none.
     required property ZoomableImage image
     // The picture of the current image could not be decoded.
     signal pictureFailed()
-
-    // The gestures' own offset and turn; a new image starts centred and upright.
-    property real dragX: 0
-    property real dragY: 0
-    property real turn: 0
-    onImageChanged: {
-        dragX = 0
-        dragY = 0
-        turn = 0
-    }
 
     // Every wheel event over the box zooms the image, wherever the pointer is in it.
     MouseArea {
@@ -40,20 +31,23 @@ Item {
         visible: view.image !== null
         width: view.image ? view.image.width : 0
         height: view.image ? view.image.height : 0
-        x: (view.width - width) / 2 + view.dragX
-        y: (view.height - height) / 2 + view.dragY
+        x: (view.width - width) / 2 + (view.image ? view.image.pan_x : 0)
+        y: (view.height - height) / 2 + (view.image ? view.image.pan_y : 0)
         transformOrigin: Item.Center
         scale: view.image ? view.image.scale : 1
-        rotation: view.turn
+        rotation: view.image ? view.image.turn : 0
 
+        // Decoded at the size it is shown at and turned upright by the image's provider;
+        // it fills the place the image gives it.
         Image {
             id: picture
             objectName: "setup_picture"
-            anchors.fill: parent
-            source: view.image ? view.image.source : ""
-            // The size the picture is decoded at; drawn scaled to the item (aspect kept).
-            sourceSize: view.image ? view.image.load_size : Qt.size(0, 0)
-            fillMode: Image.PreserveAspectFit
+            x: view.image ? view.image.picture_rect.x : 0
+            y: view.image ? view.image.picture_rect.y : 0
+            width: view.image ? view.image.picture_rect.width : 0
+            height: view.image ? view.image.picture_rect.height : 0
+            source: view.image ? view.image.picture_url : ""
+            fillMode: Image.Stretch
             asynchronous: true
             cache: false
             onStatusChanged: if (status === Image.Error) view.pictureFailed()
@@ -95,7 +89,7 @@ Item {
             }
         }
 
-        // Adding: a press inside the container places the point.
+        // Adding: a press on the picture places the point; one beside it is left alone.
         MouseArea {
             anchors.fill: parent
             enabled: view.image !== null && view.image.is_adding_point
@@ -107,10 +101,10 @@ Item {
             target: null
             enabled: view.image !== null && !view.image.is_adding_point
             property point start
-            onActiveChanged: if (active) start = Qt.point(view.dragX, view.dragY)
-            onTranslationChanged: if (active) {
-                view.dragX = start.x + translation.x
-                view.dragY = start.y + translation.y
+            onActiveChanged: if (active) start = Qt.point(view.image.pan_x, view.image.pan_y)
+            onTranslationChanged: if (active && view.image) {
+                view.image.pan_x = start.x + translation.x
+                view.image.pan_y = start.y + translation.y
             }
         }
 
@@ -127,17 +121,17 @@ Item {
             property vector2d handlerTranslation
             onActiveChanged: if (active) {
                 startScale = view.image.scale
-                startTurn = view.turn
-                startDrag = Qt.point(view.dragX, view.dragY)
+                startTurn = view.image.turn
+                startDrag = Qt.point(view.image.pan_x, view.image.pan_y)
                 handlerScale = scale
                 handlerRotation = rotation
                 handlerTranslation = translation
             }
             onUpdated: if (active && view.image) {
                 view.image.scale = startScale * scale / handlerScale
-                view.turn = startTurn + rotation - handlerRotation
-                view.dragX = startDrag.x + translation.x - handlerTranslation.x
-                view.dragY = startDrag.y + translation.y - handlerTranslation.y
+                view.image.turn = startTurn + rotation - handlerRotation
+                view.image.pan_x = startDrag.x + translation.x - handlerTranslation.x
+                view.image.pan_y = startDrag.y + translation.y - handlerTranslation.y
             }
         }
     }

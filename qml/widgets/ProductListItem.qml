@@ -6,7 +6,8 @@ import Tolvar
 
 // One row of the product list: a one-line list item with a leading avatar slot, the
 // product's program number and name, and a trailing icon slot. Releasing it asks for the
-// product with `chosen`; the list's owner decides what that does.
+// product with `chosen`; the list's owner decides what that does. The row the arrows went
+// to is marked; the keyboard stays with the search field.
 ItemDelegate {
     id: item
     required property string program
@@ -14,14 +15,27 @@ ItemDelegate {
     // Column widths shared with the list's headers.
     property int avatarWidth: 40
     property int programWidth: 200
+    // The list's current row: Enter opens it.
+    property bool current: false
     signal chosen(string program)
 
-    implicitHeight: 56
+    implicitHeight: Theme.target
+    focusPolicy: Qt.NoFocus
+    highlighted: current
     leftPadding: 16
     rightPadding: 16
     font.capitalization: Font.MixedCase
     Accessible.name: program + " " + name
+    Accessible.selected: current
     onClicked: chosen(program)
+    Rectangle {
+        anchors.fill: parent
+        visible: item.current
+        color: "transparent"
+        border.width: Theme.focusRingWidth
+        border.color: Theme.focusRing
+        Accessible.ignored: true
+    }
 
     contentItem: RowLayout {
         spacing: 16

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tolvar
 
 // A one-line radio item: a check box in the slot on its left, then the text. `checked` says
 // whether the item starts ticked and `val` what it stands for. The box takes no touches
@@ -10,6 +11,9 @@ ItemDelegate {
     property string val
     required property ButtonGroup group
     checkable: false
+    implicitHeight: Theme.target
+    // Tab reaches it, Space chooses it.
+    focusPolicy: Qt.StrongFocus
     font.pixelSize: 14
     leftPadding: itemCheck.x + itemCheck.width + 4
     Accessible.role: Accessible.RadioButton
@@ -21,6 +25,7 @@ ItemDelegate {
         checkbox.checked = true
     }
     onReleased: set_active(itemCheck)
+    FocusRing {}
 
     RadioButton {
         id: itemCheck

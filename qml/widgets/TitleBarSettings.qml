@@ -7,22 +7,19 @@ import Tolvar
 RowLayout {
     id: bar
     readonly property SettingsRoom room: Tolvar.image_loader ? Tolvar.image_loader.settings_room : null
-    spacing: 0
+    spacing: Theme.spacing
 
     IconButton {
         objectName: "btn_settings"
         icon_name: "settings"
-        accessible_name: "Settings"
-        // A click leaves the keyboard with the program entry, where the scanner types.
-        focusPolicy: Qt.NoFocus
+        accessible_name: StationTexts.text("settings", Tolvar.lang)
         onClicked: if (bar.room) bar.room.open_settings_dialog()
     }
     IconButton {
         id: btnLanguage
         objectName: "btn_language"
         icon_name: "translate"
-        accessible_name: "Language"
-        focusPolicy: Qt.NoFocus
+        accessible_name: StationTexts.text("language", Tolvar.lang)
         onClicked: if (bar.room) bar.room.open_menu(btnLanguage)
     }
 

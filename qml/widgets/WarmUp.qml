@@ -33,7 +33,7 @@ Item {
             Column {
                 Repeater {
                     model: [Theme.titleFont, Theme.productFont, Theme.captionFont,
-                            Theme.entryFont, Theme.messageFont, Theme.linkFont]
+                            Theme.entryFont, Theme.lineFont, Theme.warningFont, Theme.runFont]
                     Label {
                         required property int modelData
                         Accessible.ignored: true
@@ -108,6 +108,6 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Material.backgroundColor
+        color: Theme.background
     }
 }

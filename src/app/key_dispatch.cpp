@@ -14,14 +14,14 @@ void KeyDispatch::remove(std::uint64_t id) {
     std::erase_if(handlers_, [id](const Entry& e) { return e.id == id; });
 }
 
-bool KeyDispatch::dispatch(int key, const QString& codepoint, const QStringList& modifiers) {
+bool KeyDispatch::dispatch(const KeyPress& press) {
     // A handler may add or remove handlers (a dialog it opens, an image it replaces): ask
     // the ones there were when the key came, as long as their owner still lives.
     const std::vector<Entry> asked = handlers_;
     bool handled = false;
     for (auto it = asked.rbegin(); it != asked.rend(); ++it)
         if (it->owner)
-            handled = it->handler(key, codepoint, modifiers) || handled;
+            handled = it->handler(press) || handled;
     return handled;
 }
 

@@ -1,9 +1,11 @@
 #include "app/station_window.h"
 
-#include "shell/layout_warnings.h"
 #include "app/tolvar.h"
 #include "app/window_keys.h"
+#include "shell/layout_warnings.h"
+#include "widgets/accessible_controls.h"
 #include "widgets/qr_image_provider.h"
+#include "widgets/setup_picture.h"
 
 #include <QFontDatabase>
 #include <QIcon>
@@ -24,6 +26,7 @@ QQuickWindow* build(QQmlApplicationEngine& engine, Tolvar& app, const QUrl& layo
     QFontDatabase::addApplicationFont(app.icon_font());
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QStringLiteral("qr"), new QrImageProvider);
+    engine.addImageProvider(QStringLiteral("setup"), new SetupPictureProvider);
     QStringList reasons;
     const auto collecting = QObject::connect(&engine, &QQmlEngine::warnings,
                                              [&reasons](const QList<QQmlError>& warnings) {
@@ -46,6 +49,7 @@ QQuickWindow* build(QQmlApplicationEngine& engine, Tolvar& app, const QUrl& layo
     window->setIcon(QIcon(app.icon()));
     window->setMinimumSize(QSize(1024, 640));
     window->installEventFilter(new WindowKeys(&app, window));
+    install_accessible_controls();
     return window;
 }
 

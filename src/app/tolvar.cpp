@@ -227,12 +227,18 @@ void Tolvar::go_to(const QString& screen_name, const QString& direction) {
     });
 }
 
+void Tolvar::land_scan(const QString& program) {
+    if (image_loader_)
+        image_loader_->land_scan(program);
+}
+
 void Tolvar::register_key_handler(QObject* owner, KeyHandler handler) {
     keys_->add(owner, std::move(handler));
 }
 
-bool Tolvar::dispatch_key(int key, const QString& codepoint, const QStringList& modifiers) {
-    return keys_->dispatch(key, codepoint, modifiers);
+bool Tolvar::dispatch_key(int key, const QString& codepoint, const QStringList& modifiers,
+                          KeyFocus focus) {
+    return keys_->dispatch({key, codepoint, modifiers, focus});
 }
 
 } // namespace tolvar

@@ -87,7 +87,7 @@ public:
     // Catalogue: the records, absent until a read has succeeded, and the store that reads
     // them (get_list_products reads the workbook of the settings, refresh_products only
     // when it changed).
-    const std::optional<ProductList>& products() const { return catalogue_->records(); }
+    const std::optional<ProductTable>& products() const { return catalogue_->records(); }
     CatalogueStore& catalogue() const { return *catalogue_; }
     void get_list_products();
     void refresh_products();
@@ -97,6 +97,9 @@ public:
     QString current_line() const { return current_line_; }
     void set_current_line(const QString& line) { current_line_ = line; }
     std::optional<QString> current_program() const { return current_program_; }
+    // A program scanned (or typed) on another screen: the operator screen looks it up with
+    // its PLC call, as if it had been scanned there.
+    void land_scan(const QString& program);
     void set_current_program(std::optional<QString> program) {
         current_program_ = std::move(program);
     }
@@ -120,7 +123,8 @@ public:
     // Window-wide key handlers (KeyDispatch): a handler leaves when its owner is destroyed.
     using KeyHandler = KeyDispatch::KeyHandler;
     void register_key_handler(QObject* owner, KeyHandler handler);
-    bool dispatch_key(int key, const QString& codepoint, const QStringList& modifiers);
+    bool dispatch_key(int key, const QString& codepoint, const QStringList& modifiers,
+                      KeyFocus focus = KeyFocus::none);
 
     TaskRunner& tasks() { return tasks_; }
 

@@ -4,6 +4,8 @@
 #include "shell/station_constants.h"
 
 #include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 namespace tolvar {
 
@@ -39,6 +41,19 @@ QStringList station_modifiers(Qt::KeyboardModifiers modifiers) {
     return names;
 }
 
+KeyFocus key_focus(const QQuickItem* focused) {
+    // A field of a screen no longer shown may keep the focus: a key typed there would land
+    // in what the operator cannot see.
+    if (!focused || !focused->isVisible())
+        return KeyFocus::none;
+    if (focused->objectName() == QLatin1String("image_name"))
+        return KeyFocus::entry;
+    // TextField and TextArea are made of these.
+    if (focused->inherits("QQuickTextInput") || focused->inherits("QQuickTextEdit"))
+        return KeyFocus::text_field;
+    return KeyFocus::none;
+}
+
 bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
@@ -46,7 +61,9 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
     const int code = station_key_code(key->key(), key->text());
     if (code == 0)
         return false;
-    return app_->dispatch_key(code, key->text(), station_modifiers(key->modifiers()));
+    const auto* window = qobject_cast<QQuickWindow*>(watched);
+    return app_->dispatch_key(code, key->text(), station_modifiers(key->modifiers()),
+                              key_focus(window ? window->activeFocusItem() : nullptr));
 }
 
 } // namespace tolvar

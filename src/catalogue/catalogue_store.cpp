@@ -51,16 +51,20 @@ void CatalogueStore::start(const QString& path) {
         lower_this_thread_priority();
         // Taken before the read: a change while it runs shows at the next request.
         Stamp stamp = stamp_of(path);
-        CatalogueReadResult result = read_product_workbook(path, stop);
+        CatalogueReadResult read = read_product_workbook(path, stop);
         if (stop.stop_requested())
             return;
+        // Made here, not on the UI thread; the reader's list goes with this block.
+        Taken result{read.records ? std::optional<ProductTable>(*read.records) : std::nullopt,
+                     read.error};
+        read = {};
         defer(this, [this, serial, stamp = std::move(stamp), result = std::move(result)]() mutable {
             take(serial, std::move(stamp), std::move(result));
         });
     });
 }
 
-void CatalogueStore::take(std::uint64_t serial, Stamp stamp, CatalogueReadResult result) {
+void CatalogueStore::take(std::uint64_t serial, Stamp stamp, Taken result) {
     if (!read_ || read_->serial != serial)
         return; // a read of another workbook was requested since
     const bool again = read_->again;
@@ -77,19 +81,13 @@ void CatalogueStore::take(std::uint64_t serial, Stamp stamp, CatalogueReadResult
         read(path);
 }
 
-void CatalogueStore::replace(ProductList records) {
+void CatalogueStore::replace(ProductTable records) {
     records_ = std::move(records);
     emit changed();
 }
 
 ProductList CatalogueStore::by_line(const QString& line) const {
-    ProductList found;
-    if (!records_)
-        return found;
-    for (const ProductRecord& record : *records_)
-        if (record.line == line)
-            found.append(record);
-    return found;
+    return records_ ? records_->by_line(line) : ProductList();
 }
 
 } // namespace tolvar

@@ -5,6 +5,7 @@
 // replaced on the UI thread in one assignment. UI thread unless a comment says otherwise.
 #include "catalogue/product_catalogue.h"
 #include "catalogue/product_record.h"
+#include "catalogue/product_table.h"
 
 #include <QObject>
 #include <QString>
@@ -22,7 +23,7 @@ public:
     CatalogueStore(TaskRunner& tasks, QObject* parent = nullptr);
 
     // Absent until a read has succeeded.
-    const std::optional<ProductList>& records() const { return records_; }
+    const std::optional<ProductTable>& records() const { return records_; }
     // Starts reading `path`; the records replace the catalogue when the read succeeds. A
     // request while the same workbook is being read is answered by one more read after
     // it; a read of another workbook makes the earlier read's result void.
@@ -32,7 +33,7 @@ public:
     void refresh(const QString& path);
     // True while a read is under way.
     bool loading() const { return read_.has_value(); }
-    void replace(ProductList records);
+    void replace(ProductTable records);
     ProductList by_line(const QString& line) const;
 
 signals:
@@ -51,10 +52,15 @@ private:
     };
     static Stamp stamp_of(const QString& path);
     void start(const QString& path);
-    void take(std::uint64_t serial, Stamp stamp, CatalogueReadResult result);
+    // A read's records, held compactly once it has succeeded.
+    struct Taken {
+        std::optional<ProductTable> records;
+        QString error;
+    };
+    void take(std::uint64_t serial, Stamp stamp, Taken result);
 
     TaskRunner& tasks_;
-    std::optional<ProductList> records_;
+    std::optional<ProductTable> records_;
     struct Read {
         QString path;
         std::uint64_t serial = 0;

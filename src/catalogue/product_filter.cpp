@@ -1,5 +1,7 @@
 #include "catalogue/product_filter.h"
 
+#include "catalogue/program_text.h"
+
 #include <algorithm>
 
 namespace tolvar {
@@ -10,7 +12,7 @@ void ProductFilter::append_folded(const QString& text) const {
     const bool ascii =
         std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
     if (!ascii) {
-        folded_ += text.toLower();
+        folded_ += fold_width(text.toLower());
         return;
     }
     const qsizetype at = folded_.size();
@@ -44,10 +46,10 @@ void ProductFilter::make_folded() const {
 }
 
 ProductList ProductFilter::matching(const QString& search_text) const {
-    if (search_text.isEmpty())
+    const QString wanted = fold_width(search_text.toLower()).trimmed();
+    if (wanted.isEmpty())
         return records_;
     fold();
-    const QString wanted = search_text.toLower();
     ProductList kept;
     for (qsizetype i = 0; i < records_.size(); ++i) {
         const Span& s = spans_[size_t(i)];

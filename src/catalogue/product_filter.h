@@ -1,10 +1,12 @@
 #pragma once
 // The product list's search: a record matches when the lower-cased search text occurs
 // anywhere in its lower-cased product name or anywhere in its lower-cased program number
-// (Unicode lower-case mapping). The lower-cased texts are made once per list, into one
-// buffer (a line may hold a hundred thousand records: one allocation per text would cost
-// more than the search), so typing on costs one pass of substring searches.
-// fold() may run on any thread, once, while matching() runs on the UI thread: a search
+// (Unicode lower-case mapping). Both sides are width-folded (full-width letters and digits
+// as ASCII, fold_width), and white space around the search text is dropped, so that text
+// typed in full width or scanned with blanks around it finds what it names. The lower-cased texts
+// are made once per list, into one buffer (a line may hold a hundred thousand records: one
+// allocation per text would cost more than the search), so typing on costs one pass of substring
+// searches. fold() may run on any thread, once, while matching() runs on the UI thread: a search
 // that comes while another thread folds waits for it. The records never change.
 #include "catalogue/product_record.h"
 

@@ -2,8 +2,44 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace tolvar {
+
+namespace {
+constexpr char16_t full_width_first = 0xFF01; // FULLWIDTH EXCLAMATION MARK
+constexpr char16_t full_width_last = 0xFF5E;  // FULLWIDTH TILDE
+constexpr char16_t full_width_offset = 0xFF01 - 0x21;
+constexpr char16_t ideographic_space = 0x3000;
+} // namespace
+
+QString fold_width(const QString& text) {
+    QString folded = text;
+    for (QChar& c : folded) {
+        const char16_t u = c.unicode();
+        if (u >= full_width_first && u <= full_width_last)
+            c = QChar(char16_t(u - full_width_offset));
+        else if (u == ideographic_space)
+            c = QLatin1Char(' ');
+    }
+    return folded;
+}
+
+bool is_digit_key(QChar c) {
+    const QChar folded = fold_width(QString(c)).front();
+    return folded >= QLatin1Char('0') && folded <= QLatin1Char('9');
+}
+
+QString program_input(const QString& text) {
+    return fold_width(text).trimmed();
+}
+
+bool is_scanned_number(const QString& text) {
+    const QString number = program_input(text);
+    return !number.isEmpty() && std::all_of(number.begin(), number.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+}
 
 std::optional<long long> parse_whole_number(const QString& text) {
     const QString t = text.trimmed();

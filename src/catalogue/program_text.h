@@ -5,6 +5,18 @@
 
 namespace tolvar {
 
+// The full-width forms (U+FF01 to U+FF5E, as an input method left in full-width mode types
+// them) as the ASCII characters they stand for, and the ideographic space as a space; every
+// other character as it is. Each character stays one character.
+QString fold_width(const QString& text);
+bool is_digit_key(QChar c); // 0-9 in either width
+// A scanned or typed program number as the station reads it: width-folded, without the
+// white space around it.
+QString program_input(const QString& text);
+// True when `text` (as program_input reads it) is a program number the operator scanned or
+// typed: digits only.
+bool is_scanned_number(const QString& text);
+
 // The entry's text as a decimal whole number: white space around it and a leading sign
 // are accepted; anything else gives nullopt.
 std::optional<long long> parse_whole_number(const QString& text);

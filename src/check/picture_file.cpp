@@ -40,16 +40,6 @@ qsizetype next_marker_in_scan(QByteArrayView b, qsizetype at) {
     return -1;
 }
 
-QString rotation_text(QImageIOHandler::Transformations t) {
-    if (t.testFlag(QImageIOHandler::TransformationRotate90))
-        return t.testFlag(QImageIOHandler::TransformationMirror)
-                   ? QStringLiteral("turned and mirrored")
-                   : QStringLiteral("turned a quarter");
-    if (t == QImageIOHandler::TransformationRotate180)
-        return QStringLiteral("upside down");
-    return QStringLiteral("mirrored");
-}
-
 // The endings of each format the station names its pictures with.
 bool ending_fits(const QString& path, const QString& format) {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -74,10 +64,6 @@ void read_header(const QString& path, PictureInspection& found) {
         found.fault = QStringLiteral("its header gives no size: %1").arg(reader.errorString());
         return;
     }
-    if (const auto t = reader.transformation(); t != QImageIOHandler::TransformationNone)
-        found.warnings << QStringLiteral("its EXIF orientation says %1, which the station does not "
-                                         "apply: it is shown as stored; turn the picture itself")
-                              .arg(rotation_text(t));
 }
 
 } // namespace

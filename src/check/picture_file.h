@@ -1,6 +1,6 @@
 #pragma once
 // A setup image read far enough to know whether the station can show it: its format by
-// its content, its size and orientation from its header, and whether its data run to the
+// its content, its size from its header, and whether its data run to the
 // format's end (a file cut short while being copied shows half a picture).
 #include <QByteArrayView>
 #include <QSize>

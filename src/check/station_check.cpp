@@ -35,7 +35,7 @@ CheckReport StationCheck::run(std::stop_token stop) const {
     report.results.push_back(check_pictures(settings, catalogue));
     report.results.push_back(check_plc_settings(paths_.plc_file, plc, stop));
     report.results.push_back(check_plc_link(plc, stop));
-    report.results.push_back(check_marks(paths_.marks_file));
+    report.results.push_back(check_marks(paths_.marks_file, settings));
     report.results.push_back(check_history(paths_.history_file));
     // A config.ini that cannot be read says nothing of a [Plant] section: its check failed
     // above, and no plant is tried.

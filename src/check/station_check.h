@@ -64,7 +64,7 @@ CheckResult check_catalogue(const StationSettings& settings, CatalogueFound& fou
 CheckResult check_pictures(const StationSettings& settings, const CatalogueFound& found);
 CheckResult check_plc_settings(const QString& plc_file, PlcFound& found, std::stop_token stop);
 CheckResult check_plc_link(const PlcFound& found, std::stop_token stop);
-CheckResult check_marks(const QString& marks_file);
+CheckResult check_marks(const QString& marks_file, const StationSettings& settings);
 CheckResult check_history(const QString& database);
 // Only with a [Plant] section: the plant database, the outbox and the broker.
 std::vector<CheckResult> check_plant(const QString& config_file, const QString& history_file,

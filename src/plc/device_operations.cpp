@@ -168,7 +168,7 @@ void enabling_sequence(const CallSettings& s, std::stop_token stop, const Sequen
 } // namespace
 
 std::vector<int> plc_read(const PlcConfig& config, const QStringList& registers,
-                          std::stop_token stop) {
+                          std::stop_token stop, std::chrono::steady_clock::time_point* held_from) {
     const Endpoint endpoint = endpoint_of(config);
     return guarded([&] {
         std::vector<DeviceAddress> devices;
@@ -176,6 +176,8 @@ std::vector<int> plc_read(const PlcConfig& config, const QStringList& registers,
         for (const QString& name : registers)
             devices.push_back(parse_device_name(name));
         const PlcLink::Hold hold = *link_of(endpoint).take(stop);
+        if (held_from)
+            *held_from = std::chrono::steady_clock::now();
         McClient client;
         connect_client(client, endpoint, stop);
         std::vector<int> values;

@@ -46,9 +46,11 @@ struct SequenceGate {
 // Reads one word from each device named in `registers`, in order, on one connection.
 // A missing ip_address or port, or a port that is not a whole number, throws PlcError
 // with that cause and writes nothing; any later failure is reported and throws
-// PlcError(plc_connect_error).
+// PlcError(plc_connect_error). With `held_from`, the moment the link was had (after any
+// wait for another exchange to end) is written there.
 std::vector<int> plc_read(const PlcConfig& config, const QStringList& registers,
-                          std::stop_token stop = {});
+                          std::stop_token stop = {},
+                          std::chrono::steady_clock::time_point* held_from = nullptr);
 
 // Writes one bit (0 or 1) to device `reg`, which must be a bit device; failures as
 // plc_read.

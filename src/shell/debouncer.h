@@ -17,6 +17,8 @@ public:
     // Holds `text` and (re)starts the wait; an earlier request that has not run is dropped.
     void request(const QString& text, std::chrono::milliseconds delay);
     bool pending() const { return timer_.isActive(); }
+    // Drops the request that has not run.
+    void cancel() { timer_.stop(); }
 
 private:
     std::function<void(const QString&)> action_;

@@ -5,6 +5,8 @@
 
 namespace tolvar {
 
+// One text a line, as translators read the table: clang-format would pack short rows.
+// clang-format off
 inline constexpr std::array text_rows = {
     // The language table: the screen texts that follow the language (the settings dialog,
     // the browsing screens, the run button, the popups), in the composed (NFC) form.
@@ -207,6 +209,31 @@ inline constexpr std::array text_rows = {
         u8"No marks were removed.",
         u8"印は削除されていません。",
         u8"Không có dấu nào bị xóa."),
+    row("marks_not_shown",
+        u8"No marks are shown.",
+        u8"印は表示されていません。",
+        u8"Không hiển thị dấu nào."),
+    // The marks' confirmations on the message line: %1 the checkpoint, %2 the product.
+    row("mark_saved",
+        u8"Checkpoint %1 saved for %2",
+        u8"チェックポイント%1を%2に保存しました",
+        u8"Đã lưu checkpoint %1 cho %2"),
+    row("mark_saved_replacing",
+        u8"Checkpoint %1 saved for %2, in place of its earlier mark",
+        u8"チェックポイント%1を%2に保存しました（以前の印と置き換えました）",
+        u8"Đã lưu checkpoint %1 cho %2, thay cho dấu trước đó"),
+    row("marks_removed",
+        u8"Checkpoint %1 removed for %2",
+        u8"%2のチェックポイント%1を削除しました",
+        u8"Đã xóa checkpoint %1 của %2"),
+    row("mark_replace_notice",
+        u8"Checkpoint %1 has a mark: SAVE replaces it.",
+        u8"チェックポイント%1には印があります。SAVEで置き換えます。",
+        u8"Checkpoint %1 đã có dấu: SAVE sẽ thay thế dấu đó."),
+    row("mark_nothing_to_save",
+        u8"Nothing was saved for checkpoint %1: the picture changed to %2 while the dialog was " u8"open, and no point is placed on it. Place the point again.",
+        u8"チェックポイント%1は保存されていません。ダイアログを開いている間に画像が%2に変わり、" u8"その画像には点が置かれていません。点をもう一度置いてください。",
+        u8"Chưa lưu gì cho checkpoint %1: hình đã đổi sang %2 khi hộp thoại đang mở và trên " u8"hình này chưa có điểm nào. Hãy đặt lại điểm."),
     // The PLC link in the title bar: %1 is the PLC's address; then the round-trip time in
     // ms, or the clock time since the link is down and the last failure.
     row("plc_link_unset",
@@ -221,6 +248,10 @@ inline constexpr std::array text_rows = {
         u8"PLC %1 online, %2 ms",
         u8"PLC %1 接続中、%2 ms",
         u8"PLC %1 trực tuyến, %2 ms"),
+    row("plc_link_online_band",
+        u8"PLC %1 online, under %2 ms",
+        u8"PLC %1 接続中、%2 ms未満",
+        u8"PLC %1 trực tuyến, dưới %2 ms"),
     row("plc_link_offline",
         u8"PLC %1 offline since %2: %3",
         u8"PLC %1 %2から切断: %3",
@@ -408,6 +439,51 @@ inline constexpr std::array text_rows = {
         u8"The run of %1 was interrupted by the link loss at %2, result unknown.",
         u8"%1 の運転は %2 の通信切断で中断されました。結果は不明です。",
         u8"Lần chạy %1 bị gián đoạn do mất kết nối lúc %2, không rõ kết quả."),
+    // The causes of a poll that read nothing, in the link line: %1 a plc.ini key, or the
+    // port as written.
+    row("plc_connect_error",
+        u8"connection error",
+        u8"接続エラー",
+        u8"lỗi kết nối"),
+    row("plc_missing_setting",
+        u8"no %1 in plc.ini",
+        u8"plc.ini に %1 なし",
+        u8"plc.ini thiếu %1"),
+    row("plc_bad_port",
+        u8"bad port \"%1\" in plc.ini",
+        u8"plc.ini のポート「%1」が不正",
+        u8"cổng \"%1\" sai trong plc.ini"),
+    // The title bar's controls and the settings dialog's Browse buttons, by what they do.
+    row("settings",
+        u8"Settings",
+        u8"設定",
+        u8"Cài đặt"),
+    row("language",
+        u8"Language",
+        u8"言語",
+        u8"Ngôn ngữ"),
+    row("browse_images",
+        u8"Browse for the image folder",
+        u8"画像フォルダーを選ぶ",
+        u8"Chọn thư mục hình ảnh"),
+    row("browse_workbook",
+        u8"Browse for the product workbook",
+        u8"製品リストのファイルを選ぶ",
+        u8"Chọn tệp danh sách mã hàng"),
+    // A message that tells of something that did not happen, for assistive tools.
+    row("error",
+        u8"Error",
+        u8"エラー",
+        u8"Lỗi"),
+    // The strip that shows the machine on the browsing screens and over the run history.
+    row("machine_status",
+        u8"Machine status",
+        u8"機械の状態",
+        u8"Trạng thái máy"),
+    row("run_state",
+        u8"Run state",
+        u8"運転状態",
+        u8"Trạng thái chạy"),
     // The run history on the message line and in its view: %1 the program, %2 the verdict
     // or the clock time, %3 the clock time; for the database, %1 "<file>: <reason>" and %2
     // the runs that wait.
@@ -457,5 +533,6 @@ inline constexpr std::array text_rows = {
         u8"Tolvar オペレーターステーション、Brenvik 製",
         u8"Trạm vận hành Tolvar, do Brenvik phát triển"),
 };
+// clang-format on
 
 } // namespace tolvar

@@ -1,8 +1,11 @@
 #include "widgets/fireworks_item.h"
 
 #include "shell/view_guard.h"
+#include "widgets/fireworks_painter_node.h"
 
+#include <QQuickWindow>
 #include <QSGGeometryNode>
+#include <QSGRendererInterface>
 #include <QSGVertexColorMaterial>
 #include <array>
 #include <cmath>
@@ -122,9 +125,18 @@ void FireworksItem::tell_area() {
 }
 
 QSGNode* FireworksItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-    auto* node = old ? static_cast<QSGGeometryNode*>(old) : new_node();
     static const std::vector<Particle> none;
-    fill(*node->geometry(), display_ ? display_->particles() : none, height());
+    const std::vector<Particle>& particles = display_ ? display_->particles() : none;
+    // A window keeps its renderer: the node made first is of the kind it draws.
+    if (window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+        auto* node =
+            old ? static_cast<FireworksPainterNode*>(old) : new FireworksPainterNode(window());
+        node->take(particles, size());
+        node->markDirty(QSGNode::DirtyMaterial);
+        return node;
+    }
+    auto* node = old ? static_cast<QSGGeometryNode*>(old) : new_node();
+    fill(*node->geometry(), particles, height());
     node->markDirty(QSGNode::DirtyGeometry);
     return node;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Draws a FireworksDisplay: every particle of the display in one scene-graph node, each a
 // small filled circle in its own colour (per-vertex colour), so that a show of 1,500
-// particles is one draw call. The item takes no input: presses pass through it to the
-// items below. Its size is the display's area. UI thread, but for updatePaintNode, which
-// the renderer calls while the UI thread waits.
+// particles is one draw call; with the software renderer, which draws no such node, a
+// node that paints them (FireworksPainterNode). The item takes no input: presses pass through it to
+// the items below. Its size is the display's area. UI thread, but for updatePaintNode, which the
+// renderer calls while the UI thread waits.
 #include "widgets/fireworks_display.h"
 
 #include <QPointF>

@@ -16,10 +16,10 @@ Celebration::Celebration(Tolvar* app, QObject* parent)
 FireworksDisplay* Celebration::add_display(const FireworksDisplay::Settings& settings) {
     auto* display = new FireworksDisplay(settings, this);
     if (app_)
-        app_->register_key_handler(display,
-                                   [display](int, const QString& codepoint, const QStringList&) {
-                                       return display->on_key_down(codepoint);
-                                   });
+        // Only while no text field has the focus: an "s" typed into a field is the field's.
+        app_->register_key_handler(display, [display](const KeyPress& press) {
+            return press.focus == KeyFocus::none && display->on_key_down(press.codepoint);
+        });
     return display;
 }
 

@@ -2,7 +2,8 @@
 // The celebration of a run that ended good: the success show over the operator screen and
 // the standing display that the key "s" starts. Both are FireworksDisplays that answer
 // the window's keys "s" and "q" for as long as they are on the screen, whichever screen
-// is shown; the view (CelebrationOverlay.qml) draws them over the operator screen.
+// is shown, while no text field has the focus (a typed "s" is the field's, never a show
+// over a run); the view (CelebrationOverlay.qml) draws them over the operator screen.
 // UI thread only.
 #include "widgets/fireworks_display.h"
 

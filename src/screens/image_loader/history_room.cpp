@@ -88,7 +88,10 @@ void HistoryRoom::record(RunRecord run) {
     run.station = app_->station();
     tell(run);
     const auto& products = app_->products();
-    writer_->record(std::move(run), products ? *products : ProductList());
+    // The catalogue's records of the run's program: what the writer looks the run up in.
+    ProductList catalogue =
+        products ? products->with_program(QString::number(run.program)) : ProductList();
+    writer_->record(std::move(run), std::move(catalogue));
 }
 
 // What the run button cannot show of a run is said on the message line.

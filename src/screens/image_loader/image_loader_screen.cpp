@@ -19,7 +19,6 @@
 #include <utility>
 
 namespace tolvar {
-namespace {} // namespace
 
 ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* parent)
     : QObject(parent)
@@ -56,10 +55,14 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
                                       {.update_language = [this] { update_language(); },
                                        .focus_entry = [this] { emit focus_entry_requested(); }},
                                       this))
-    , mark_tools_(new MarkTools(app, popups_,
-                                {.current_image = [this] { return zoomable_image(); },
-                                 .load_image = [this] { load_image(false); }},
-                                this))
+    , marks_(new MarksStore(app->config_path(QStringLiteral("config/drawings.json")), app->tasks(),
+                            this))
+    , mark_tools_(new MarkTools(
+          app, popups_, marks_,
+          {.current_image = [this] { return zoomable_image(); },
+           .load_image = [this] { load_image_keeping_view(); },
+           .say = [this](const QString& message, bool popup) { say(message, popup); }},
+          this))
     , celebration_(new Celebration(app, this))
     , plant_(new PlantRoom(app, monitor_, this))
     , run_history_(new HistoryRoom(
@@ -72,12 +75,17 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
     , message_line_(new MessageLine(this))
     , file_notices_(new FileNotices(popups_, message_line_, this))
     , search_(new Debouncer([this](const QString& text) { filter_products(text); }, this)) {
-    app_->register_key_handler(this,
-                               [this](int key, const QString& codepoint, const QStringList& mods) {
-                                   return on_key_down(key, codepoint, mods);
-                               });
+    app_->register_key_handler(this, [this](const KeyPress& press) { return on_key_down(press); });
     connect(popups_, &PopupSlot::popup_opened, message_line_, &MessageLine::keep);
+    connect(marks_, &MarksStore::unreadable_at_lookup, mark_tools_, &MarkTools::marks_unreadable);
+    connect(marks_, &MarksStore::placing_refused, this,
+            [](const QString& product, const MarksFailure& failure) {
+                diag(QStringLiteral("The marks of product %1 that have no size yet are taken as "
+                                    "placed at the size shown now; %2 cannot keep it: %3")
+                         .arg(product, failure.path, failure.reason));
+            });
     watch_screen();
+    watch_typing();
     PlcLinkStatus* link = monitor_->link_status();
     link->set_language(app_->lang());
     connect(app_, &Tolvar::lang_changed, link, [this, link] {
@@ -131,6 +139,19 @@ void ImageLoaderScreen::screen_covered() {
     interlock_.set_screen(app_->current_screen() == name_, overlay, popups_->popup_open());
 }
 
+// A message takes the operator's eyes; a change of screen or of what is over it, or a
+// lookup, ends the scan being typed.
+void ImageLoaderScreen::watch_typing() {
+    connect(popups_, &PopupSlot::popup_opened, this, [this] { typing_.message_opened(); });
+    const auto acted = [this] { typing_.acted(); };
+    connect(app_, &Tolvar::current_screen_changed, this, acted);
+    connect(popups_, &PopupSlot::dialog_changed, this, acted);
+    connect(settings_room_, &SettingsRoom::dialog_changed, this, acted);
+    connect(settings_room_, &SettingsRoom::menu_changed, this, acted);
+    connect(run_history_, &HistoryRoom::view_changed, this, acted);
+    connect(this, &ImageLoaderScreen::lookup_done, this, [this] { typing_.looked_up(); });
+}
+
 void ImageLoaderScreen::set_screen_program(const std::optional<QString>& text,
                                            std::optional<int> number) {
     monitor_->link_status()->set_screen_program(text);
@@ -141,7 +162,7 @@ void ImageLoaderScreen::set_screen_program(const std::optional<QString>& text,
 void ImageLoaderScreen::say(const QString& message, bool popup) {
     defer(this, [this, message, popup] {
         if (popup && !popups_->popup_open())
-            popups_->show_popup(message); // the message line keeps it when it opens
+            popups_->show_error(message); // the message line keeps it when it opens
         else
             message_line_->keep(message);
     });
@@ -169,7 +190,7 @@ bool ImageLoaderScreen::on_enter() {
         emit focus_entry_requested();
         if (auto program = app_->current_program(); program && !program->isEmpty())
             set_image_name(*program);
-        if (!image_name_.isEmpty()) {
+        if (!image_name_.isEmpty() && !entering_for_scan_) {
             try {
                 load_image(false);
             } catch (const std::exception& e) {
@@ -212,30 +233,153 @@ void ImageLoaderScreen::update_language() {
 
 // ---- keys ---------------------------------------------------------------------------------
 
-bool ImageLoaderScreen::on_key_down(int key, const QString&, const QStringList& modifier) {
-    switch (key) {
+KeyScene ImageLoaderScreen::key_scene(KeyFocus focus) const {
+    return {.operator_screen = app_->current_screen() == name_,
+            .popup_open = popups_->popup_open(),
+            .popup_held = popups_->popup_held(),
+            .mark_dialog = popups_->dialog_open(),
+            .settings = settings_room_->dialog_open(),
+            .chooser = settings_room_->chooser_open(),
+            .menu = settings_room_->menu_open(),
+            .history = run_history_->view_open(),
+            .scan_typed = typing_.scan_typed(),
+            .scan_routed = typing_.routing(),
+            .focus = focus};
+}
+
+bool ImageLoaderScreen::on_key_down(const KeyPress& press) {
+    switch (press.key) {
     case key_enter:
-        if (modifier.contains(QStringLiteral("ctrl"))) {
-            diag(QStringLiteral("Ctrl+Enter triggered"));
-            program_call_->plc_run();
-        } else if (popups_->popup_open()) {
-            popups_->dismiss_popup();
-        } else if (!popups_->dialog_open()) {
-            load_image(true);
-        }
-        return true;
+        return enter_key(press);
     case key_escape:
-        popups_->dismiss_popup();
-        return true;
+        return escape_key();
     case key_up:
-        increment_number();
-        return true;
     case key_down:
-        decrement_number();
+        if (!steps_entry(key_scene(press.focus)))
+            return false;
+        press.key == key_up ? increment_number() : decrement_number();
         return true;
     default:
+        return character_key(press);
+    }
+}
+
+bool ImageLoaderScreen::enter_key(const KeyPress& press) {
+    const EnterAction action = enter_action(key_scene(press.focus), press.ctrl());
+    if (action != EnterAction::not_mine && action != EnterAction::start)
+        typing_.acted();
+    switch (action) {
+    case EnterAction::not_mine:
+        return false;
+    case EnterAction::start:
+        diag(QStringLiteral("Ctrl+Enter triggered"));
+        program_call_->plc_run();
+        return true;
+    case EnterAction::acknowledge:
+        popups_->acknowledge_popup();
+        return true;
+    case EnterAction::nothing:
+        return true;
+    case EnterAction::look_up:
+        load_image(true);
+        return true;
+    case EnterAction::land_scan:
+        land_scan();
+        return true;
+    case EnterAction::show_scan:
+        load_image(false);
+        return true;
+    }
+    return false;
+}
+
+bool ImageLoaderScreen::escape_key() {
+    switch (escape_action(key_scene(KeyFocus::none))) {
+    case EscapeAction::acknowledge:
+        popups_->acknowledge_popup();
+        break;
+    case EscapeAction::close_chooser:
+        settings_room_->close_chooser();
+        break;
+    case EscapeAction::close_settings:
+        settings_room_->cancel_settings_dialog();
+        break;
+    case EscapeAction::close_menu:
+        settings_room_->menu_closed();
+        break;
+    case EscapeAction::close_history:
+        run_history_->close_view();
+        emit focus_entry_requested();
+        break;
+    case EscapeAction::leave_screen:
+        app_->go_to(name_, QStringLiteral("right"));
+        break;
+    case EscapeAction::nothing:
+        break;
+    }
+    return true;
+}
+
+// A digit typed while no text field has the focus goes to the entry.
+bool ImageLoaderScreen::character_key(const KeyPress& press) {
+    if (press.codepoint.size() != 1 || press.ctrl())
+        return false;
+    const QChar c = press.codepoint.front();
+    switch (route_character(key_scene(press.focus), c)) {
+    case KeyRoute::to_entry:
+        set_image_name(typing_.route(image_name_, c));
+        return true;
+    case KeyRoute::dropped:
+        return true;
+    case KeyRoute::not_mine:
         return false;
     }
+    return false;
+}
+
+void ImageLoaderScreen::entry_edited(const QString& text) {
+    for_view([&] {
+        typing_.typed();
+        const QString folded = fold_width(text);
+        set_image_name(folded);
+        // The view shows the folded text even where the station already held it.
+        if (folded != text)
+            emit image_name_changed();
+    });
+}
+
+void ImageLoaderScreen::search_entered(const QString& text) {
+    for_view([&] {
+        if (is_scanned_number(text)) {
+            land_scan(program_input(text));
+            return;
+        }
+        search_->cancel();
+        match_program(program_input(text));
+        emit focus_entry_requested();
+    });
+}
+
+void ImageLoaderScreen::land_scan(const std::optional<QString>& program) {
+    for_view([&] {
+        typing_.acted();
+        if (program)
+            set_image_name(*program);
+        if (!popups_->popup_held())
+            popups_->acknowledge_popup();
+        settings_room_->menu_closed();
+        if (run_history_->view_open())
+            run_history_->close_view();
+        // The scan replaces a product picked on the list whose picture was not found.
+        app_->set_current_program(std::nullopt);
+        if (app_->current_screen() != name_) {
+            entering_for_scan_ = true;
+            app_->go_to(name_, QStringLiteral("right"));
+            entering_for_scan_ = false;
+        }
+        emit focus_entry_requested();
+        load_image(!popups_->popup_held());
+    });
 }
 
 // ---- stepping the program number ------------------------------------------------------
@@ -281,6 +425,11 @@ void ImageLoaderScreen::empty_boxes() {
     emit qr_box_changed();
 }
 
+void ImageLoaderScreen::load_image_keeping_view() {
+    keep_view_ = true;
+    load_image(false);
+}
+
 void ImageLoaderScreen::load_image(bool plc) {
     if (view_coming_) {
         held_lookups_.append(plc);
@@ -288,6 +437,7 @@ void ImageLoaderScreen::load_image(bool plc) {
     }
     for_view([this, plc] {
         lookup(plc);
+        keep_view_ = false;
         emit lookup_done();
     });
 }
@@ -315,7 +465,7 @@ void ImageLoaderScreen::lookup(bool plc) {
     empty_boxes();
     const auto folder = app_->img_directory();
     if (!folder || folder->isEmpty()) {
-        popups_->show_popup(QStringLiteral("Image directory is not set."));
+        lookup_failed(QStringLiteral("Image directory is not set."));
         return;
     }
     // The program text names a file inside the image folder and nothing else.
@@ -323,13 +473,25 @@ void ImageLoaderScreen::lookup(bool plc) {
         display(program, *path, plc);
         return;
     }
-    popups_->show_popup(QStringLiteral("Image '%1' not found.").arg(program));
+    lookup_failed(QStringLiteral("Image '%1' not found.").arg(program));
+}
+
+void ImageLoaderScreen::lookup_failed(const QString& message) {
+    defer(this, [this, message] {
+        if (popups_->popup_open())
+            message_line_->keep(message);
+        else
+            popups_->show_error(message); // the message line keeps it when it opens
+    });
 }
 
 void ImageLoaderScreen::display(const QString& program, const QString& path, bool plc) {
     try {
-        auto* image = new ZoomableImage(app_->config_path(QStringLiteral("config/drawings.json")),
-                                        path, 0.8 * image_box_width_, image_box_height_, this);
+        auto* image =
+            new ZoomableImage(marks_, path, 0.8 * image_box_width_, image_box_height_, this);
+        if (const ZoomableImage* earlier = zoomable_image_.data();
+            keep_view_ && earlier && earlier->source_path() == path)
+            image->take_view_of(*earlier);
         image->set_product_id(program);
         image->set_sc(marked_image_hooks());
         image_box_content_ = image;
@@ -351,12 +513,13 @@ void ImageLoaderScreen::display(const QString& program, const QString& path, boo
             throw std::invalid_argument(
                 QStringLiteral("'%1' is not a program number").arg(program).toStdString());
         set_screen_program(program, int(*number));
+        marks_->check_at_lookup();
         show_checkpoints_pos(int(*number));
         if (plc)
             program_call_->start_program_call(int(*number));
     } catch (const std::exception& e) {
         diag(QString::fromUtf8(e.what()));
-        popups_->show_popup(QStringLiteral("Failed to load image: %1").arg(program));
+        lookup_failed(QStringLiteral("Failed to load image: %1").arg(program));
     }
 }
 
@@ -368,7 +531,7 @@ void ImageLoaderScreen::picture_failed() {
                  .arg(image_box_content_->source_path()));
         // What is not shown cannot be what the machine is started for.
         interlock_.set_screen_program(std::nullopt);
-        popups_->show_popup(
+        lookup_failed(
             QStringLiteral("Failed to load image: %1").arg(image_box_content_->product_id()));
     });
 }
@@ -389,12 +552,13 @@ void ImageLoaderScreen::match_program(const QString& search_text) {
         diag(QStringLiteral("No product catalogue has been read"));
         return;
     }
-    const QString wanted = search_text.toLower();
-    const ProductRecord* match = nullptr;
+    // As typed in full width, or scanned with blanks around it.
+    const QString wanted = program_input(search_text).toLower();
+    qsizetype match = -1;
     int matches = 0;
-    for (const ProductRecord& record : *products) {
-        if (record.program.toLower() == wanted) {
-            match = &record;
+    for (qsizetype i = 0; i < products->size(); ++i) {
+        if (products->program(i).toString().toLower() == wanted) {
+            match = i;
             ++matches;
         }
     }
@@ -402,9 +566,10 @@ void ImageLoaderScreen::match_program(const QString& search_text) {
         set_product_name(QString());
         return;
     }
-    set_product_name('(' + match->program + QStringLiteral(")   ") + match->name + '\n' +
-                     match->line + 't');
-    set_image_name(match->program);
+    const ProductRecord found = (*products)[match];
+    set_product_name('(' + found.program + QStringLiteral(")   ") + found.name + '\n' + found.line +
+                     't');
+    set_image_name(found.program);
     load_image(false);
 }
 
@@ -434,25 +599,41 @@ ZoomableImage::ScreenHooks ImageLoaderScreen::marked_image_hooks() {
     return {
         .show_popup = [this](const QString& message) { popups_->show_popup(message); },
         .dismiss_dialog = [this] { popups_->dismiss_dialog(); },
-        .load_image = [this] { load_image(false); },
+        .load_image = [this] { load_image_keeping_view(); },
         .show_add_checkpoint_popup = [this] { mark_tools_->show_add_checkpoint_popup(); },
         .marks_refused =
             [this](const MarksFailure& failure, MarksChange change) {
                 mark_tools_->marks_refused(failure, change);
             },
+        .mark_saved = [this](const QString& product, const QString& number,
+                             bool replaced) { mark_tools_->mark_saved(product, number, replaced); },
+        .marks_removed =
+            [this](const QString& product, const QString& number) {
+                mark_tools_->marks_removed(product, number);
+            },
+        .nothing_to_save =
+            [this](const QString& product, const QString& number) {
+                mark_tools_->nothing_to_save(product, number);
+            },
     };
 }
 
-// The new image takes the window's Escape key; the one it replaces reacts to no key and no
-// button any more, and goes once the calls it had already requested have run (the cancel
-// that ends a save is one of them).
+// The new image takes the window's Escape key while it has a mark to cancel, or when there
+// is nothing else for Escape to close (its Escape shows the entry's program again, which
+// would bring back the message of a program not found that the Escape closes); the one it
+// replaces reacts to no key and no button any more, and goes once the calls it had
+// already requested have run (the cancel that ends a save is one of them).
 void ImageLoaderScreen::make_current(ZoomableImage* image) {
     // Queued on the old image itself: a call that no longer finds it is dropped.
     if (ZoomableImage* old = zoomable_image_.data(); old && old != image)
         defer(old, [old] { old->deleteLater(); });
     zoomable_image_ = image;
-    app_->register_key_handler(image, [this, image](int key, const QString&, const QStringList&) {
-        return image == zoomable_image_ && image->on_key_down(key);
+    app_->register_key_handler(image, [this, image](const KeyPress& press) {
+        const bool mark_pending = image->is_adding_point() || !image->points_data().isEmpty();
+        if (press.key == key_escape && !mark_pending &&
+            escape_action(key_scene(press.focus)) != EscapeAction::nothing)
+            return false;
+        return image == zoomable_image_ && image->on_key_down(press.key);
     });
     emit marked_image_changed();
 }

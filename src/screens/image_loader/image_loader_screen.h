@@ -11,6 +11,7 @@
 #include "screens/image_loader/interlock.h"
 #include "screens/image_loader/mark_tools.h"
 #include "screens/image_loader/message_line.h"
+#include "screens/image_loader/operator_keys.h"
 #include "screens/image_loader/plant_room.h"
 #include "screens/image_loader/popup_slot.h"
 #include "screens/image_loader/program_call.h"
@@ -68,6 +69,7 @@ public:
     ProgramCall* program_call() const { return program_call_; }
     SettingsRoom* settings_room() const { return settings_room_; }
     MarkTools* mark_tools() const { return mark_tools_; }
+    MarksStore* marks() const { return marks_; }
     Celebration* celebration() const { return celebration_; }
     HistoryRoom* run_history() const { return run_history_; }
     PlantRoom* plant() const { return plant_; }
@@ -77,8 +79,20 @@ public:
     Q_INVOKABLE bool on_enter();
     Q_INVOKABLE void update_language();
 
-    // Keys of the whole window (key codes 13 Enter, 27 Escape, 273 Up, 274 Down).
-    bool on_key_down(int key, const QString& codepoint, const QStringList& modifier);
+    // Keys of the whole window (key codes 13 Enter, 27 Escape, 273 Up, 274 Down, digits),
+    // by the rules of operator_keys.h.
+    bool on_key_down(const KeyPress& press);
+    // What is shown now, as those rules see it, with the focus at `focus`.
+    KeyScene key_scene(KeyFocus focus) const;
+    // The view's entry was edited by the operator: the text width-folded.
+    Q_INVOKABLE void entry_edited(const QString& text);
+    // Enter in the search field: a program number is taken as scanned into the entry;
+    // other text is searched for at once.
+    Q_INVOKABLE void search_entered(const QString& text);
+    // A scan to act on: what is in the way closes (a message but a held one, the language
+    // menu, the history view), the operator screen is shown and the program (`program`, or
+    // the entry's) is looked up with its PLC call.
+    void land_scan(const std::optional<QString>& program = std::nullopt);
 
     // The program lookup; with `plc` the PLC is asked to call the program too.
     Q_INVOKABLE void load_image(bool plc = false);
@@ -129,6 +143,14 @@ signals:
 
 private:
     void lookup(bool plc);
+    bool enter_key(const KeyPress& press);
+    bool escape_key();
+    bool character_key(const KeyPress& press);
+    // Where the operator's last act ends a scan being typed.
+    void watch_typing();
+    // A failure of the lookup: in a popup as an error when the slot is free, always in the
+    // message line.
+    void lookup_failed(const QString& message);
     void match_program(const QString& search_text);
     void step_number(int step);
     void empty_boxes();
@@ -144,6 +166,8 @@ private:
     void run_interrupted(std::optional<int> program, QTime lost_at);
     void set_screen_program(const std::optional<QString>& text, std::optional<int> number);
     ZoomableImage::ScreenHooks marked_image_hooks();
+    // The lookup that a mark change or the eye runs: the same picture keeps its zoom and pan.
+    void load_image_keeping_view();
     void make_current(ZoomableImage* image);
     void show_title();
 
@@ -154,6 +178,7 @@ private:
     RunMonitor* monitor_;
     ProgramCall* program_call_;
     SettingsRoom* settings_room_;
+    MarksStore* marks_; // before the mark tools, which keep it
     MarkTools* mark_tools_;
     Celebration* celebration_;
     PlantRoom* plant_; // before the history room, which hands it the runs it stored
@@ -161,6 +186,8 @@ private:
     MessageLine* message_line_;
     FileNotices* file_notices_;
     Debouncer* search_;
+    EntryTyping typing_;
+    bool entering_for_scan_ = false; // on_enter leaves the lookup to the scan
 
     QString image_name_;
     QString last_lookup_; // the program text of the latest lookup
@@ -176,6 +203,7 @@ private:
     double image_box_height_ = 600;
     bool view_coming_ = false;
     QList<bool> held_lookups_; // the `plc` of each lookup that waits for the view
+    bool keep_view_ = false;
     int l_ = 0;
 };
 

@@ -29,10 +29,12 @@ bool digits_only(const QString& text) {
 
 } // namespace
 
-MarkTools::MarkTools(Tolvar* app, PopupSlot* popups, Hooks hooks, QObject* parent)
+MarkTools::MarkTools(Tolvar* app, PopupSlot* popups, MarksStore* marks, Hooks hooks,
+                     QObject* parent)
     : QObject(parent)
     , app_(app)
     , popups_(popups)
+    , marks_(marks)
     , hooks_(std::move(hooks)) {
     connect(popups_, &PopupSlot::dialog_changed, this, [this] {
         if (!popups_->dialog_open()) {
@@ -41,7 +43,23 @@ MarkTools::MarkTools(Tolvar* app, PopupSlot* popups, Hooks hooks, QObject* paren
         }
         emit dialog_changed();
     });
+    connect(marks_, &MarksStore::changed, this, &MarkTools::dialog_text_changed);
+    // Asked after the operator screen's own handler, which leaves Enter alone while a
+    // dialog is open.
+    app_->register_key_handler(this, [this](const KeyPress& press) { return on_key_down(press); });
     init_drawing_tool();
+}
+
+QString MarkTools::text(const char* key) const {
+    return station_text(QString::fromLatin1(key), app_->lang());
+}
+
+// Enter takes the dialog's action with the number typed, as its button does.
+bool MarkTools::on_key_down(const KeyPress& press) {
+    if (press.key != key_enter || press.ctrl() || !dialog_shown())
+        return false;
+    confirm_dialog(dialog_text_);
+    return true;
 }
 
 // The column itself is the view's (DrawingTools.qml); it binds to this room.
@@ -116,6 +134,8 @@ void MarkTools::open_checkpoint_dialog(Dialog kind, const QString& title_key, in
     answered_ = false;
     dialog_title_ = app_->get_lang(title_key);
     dialog_hint_ = app_->get_lang(QStringLiteral("enter_cp_number"));
+    dialog_text_.clear();
+    emit dialog_text_changed();
     popups_->open_dialog();
     emit dialog_changed();
     QTimer::singleShot(focus_delay_ms, this, [this] { emit focus_field_requested(); });
@@ -131,12 +151,12 @@ void MarkTools::show_remove_point_popup() {
         popups_->show_popup(QStringLiteral("No image loaded!"));
         return;
     }
-    const auto presence = MarksFile(image->drawings_file()).has_product(image->product_id());
-    if (presence.failure) {
-        marks_refused(*presence.failure, MarksChange::remove);
+    // The marks as last read: the removal itself reads the file again.
+    if (const auto& failure = marks_->snapshot().failure) {
+        marks_refused(*failure, MarksChange::remove);
         return;
     }
-    if (!presence.present) {
+    if (!marks_->product(image->product_id())) {
         popups_->show_popup(
             QStringLiteral("No saved data found for product %1!").arg(image->product_id()));
         return;
@@ -208,6 +228,29 @@ void MarkTools::dialog_closed_by_view() {
     cancel_dialog();
 }
 
+void MarkTools::set_dialog_text(const QString& text) {
+    if (dialog_text_ == text)
+        return;
+    dialog_text_ = text;
+    emit dialog_text_changed();
+}
+
+// Saving a number whose checkpoint has a mark replaces it: said before SAVE.
+QString MarkTools::dialog_notice() const {
+    if (dialog_ != Dialog::save || !digits_only(dialog_text_))
+        return {};
+    bool ok = false;
+    const qulonglong number = dialog_text_.toULongLong(&ok);
+    const ZoomableImage* image = current_image();
+    if (!ok || number < first_checkpoint || number > last_checkpoint || !image)
+        return {};
+    const ProductMarks* marks = marks_->product(image->product_id());
+    const QString saved_as = QString::number(number);
+    if (!marks || !marks->has_checkpoint(saved_as))
+        return {};
+    return text("mark_replace_notice").arg(saved_as);
+}
+
 bool MarkTools::dialog_shown() const {
     return popups_->dialog_open() && dialog_ != Dialog::none && !answered_;
 }
@@ -238,6 +281,30 @@ void MarkTools::marks_refused(const MarksFailure& failure, MarksChange change) {
                                                 : QStringLiteral("marks_not_removed"),
                                          app_->lang());
     popups_->show_popup(message + ' ' + outcome);
+}
+
+void MarkTools::mark_saved(const QString& product, const QString& number, bool replaced) {
+    hooks_.say(text(replaced ? "mark_saved_replacing" : "mark_saved").arg(number, product), false);
+}
+
+void MarkTools::marks_removed(const QString& product, const QString& number) {
+    hooks_.say(text("marks_removed").arg(number, product), false);
+}
+
+void MarkTools::nothing_to_save(const QString& product, const QString& number) {
+    hooks_.say(text("mark_nothing_to_save").arg(number, product), true);
+}
+
+void MarkTools::marks_unreadable(const MarksFailure& failure, const FileStamp& stamp) {
+    const QString message =
+        text("marks_unreadable").arg(failure.path, failure.reason) + ' ' + text("marks_not_shown");
+    diag(
+        QStringLiteral("Cannot read %1: %2; no marks are shown").arg(failure.path, failure.reason));
+    const bool new_state = unreadable_shown_ != stamp;
+    // Said in a popup only when it takes the slot: another message may hold it.
+    if (new_state && !popups_->popup_open())
+        unreadable_shown_ = stamp;
+    hooks_.say(message, new_state);
 }
 
 } // namespace tolvar

@@ -11,6 +11,22 @@ namespace {
 
 const QString clock_format = QStringLiteral("HH:mm:ss");
 
+// The poll's own failures in the operator's language: the link, a setting of plc.ini.
+QString setting_failure_text(const QString& error, const QString& language) {
+    if (error == QLatin1String(plc_connect_error))
+        return station_text(QStringLiteral("plc_connect_error"), language);
+    static const QRegularExpression missing(
+        QStringLiteral(R"re(^(?:missing PLC setting "([^"]*)"|no device named for '([^']*)')$)re"));
+    if (const auto m = missing.match(error); m.hasMatch())
+        return station_text(QStringLiteral("plc_missing_setting"), language)
+            .arg(m.captured(1) + m.captured(2));
+    static const QRegularExpression port(
+        QStringLiteral(R"re(^PLC setting "port" is not a port number: "(.*)"$)re"));
+    if (const auto m = port.match(error); m.hasMatch())
+        return station_text(QStringLiteral("plc_bad_port"), language).arg(m.captured(1));
+    return error;
+}
+
 } // namespace
 
 QString link_failure_text(const PollResult& poll, const QString& language) {
@@ -25,7 +41,7 @@ QString link_failure_text(const PollResult& poll, const QString& language) {
         return station_text(QStringLiteral("plc_never_answered"), language);
     if (poll.cause.contains(QLatin1String("timed out")))
         return station_text(QStringLiteral("plc_timed_out"), language);
-    return poll.error;
+    return setting_failure_text(poll.error, language);
 }
 
 PlcLinkStatus::PlcLinkStatus(QObject* parent)
@@ -55,6 +71,7 @@ void PlcLinkStatus::take_poll(const PollResult& poll) {
     if (poll.snapshot) {
         link_ = Link::online;
         round_trip_ = poll.round_trip;
+        band_bound_ = band_.take(poll.round_trip);
         plc_program_ = poll.snapshot->program;
         last_failure_.reset();
     } else {
@@ -62,6 +79,7 @@ void PlcLinkStatus::take_poll(const PollResult& poll) {
         if (link_ != Link::offline)
             offline_since_ = poll.at;
         link_ = Link::offline;
+        band_.reset();
         plc_program_.reset();
         last_failure_ = poll;
     }
@@ -113,7 +131,7 @@ void PlcLinkStatus::set_screen_program(const std::optional<QString>& program) {
     update();
 }
 
-QString PlcLinkStatus::link_text() const {
+QString PlcLinkStatus::link_text(bool whole_round_trip) const {
     switch (link_) {
     case Link::unset:
         return station_text(QStringLiteral("plc_link_unset"), language_);
@@ -122,6 +140,10 @@ QString PlcLinkStatus::link_text() const {
     case Link::waiting:
         return station_text(QStringLiteral("plc_link_waiting"), language_).arg(address_);
     case Link::online:
+        if (!whole_round_trip)
+            return station_text(QStringLiteral("plc_link_online_band"), language_)
+                .arg(address_)
+                .arg(band_bound_.count());
         return station_text(QStringLiteral("plc_link_online"), language_)
             .arg(address_)
             .arg(round_trip_.count());
@@ -153,7 +175,11 @@ void PlcLinkStatus::update() {
     const auto on_screen = screen_program_ ? parse_whole_number(*screen_program_) : std::nullopt;
     programs_differ_ =
         plc_program_ && screen_program_ && (!on_screen || *on_screen != *plc_program_);
-    const QString text = link_text();
+    if (const QString detail = link_text(true); detail != detail_) {
+        detail_ = detail;
+        emit detail_changed();
+    }
+    const QString text = link_text(false);
     const QString program_text = compare_text();
     const bool stale_now = stale();
     if (text == text_ && program_text == program_text_ && stale_now == stale_shown_)

@@ -1,9 +1,12 @@
 #pragma once
 // The PLC link as the operator screen's title bar shows it: the PLC's address, online with
-// the last poll's round-trip time or offline since a clock time with the last failure, and
-// the PLC's current program beside the program on screen. Fed only with the results of
+// the band of the polls' round-trip times (RoundTripBand) or offline since a clock time
+// with the last failure, and the PLC's current program beside the program on screen. The
+// last poll's own round trip is kept whole in `detail`, for assistive tools: it changes
+// at nearly every poll, and nothing drawn follows it. Fed only with the results of
 // the status monitor's polls: it reads nothing from the PLC itself. UI thread.
 #include "plc/status_snapshot.h"
+#include "screens/image_loader/round_trip_band.h"
 #include "shell/texts.h"
 
 #include <QObject>
@@ -34,6 +37,7 @@ class PlcLinkStatus : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("part of the operator screen")
     Q_PROPERTY(QString text READ text NOTIFY changed)
+    Q_PROPERTY(QString detail READ detail NOTIFY detail_changed)
     Q_PROPERTY(bool online READ online NOTIFY changed)
     Q_PROPERTY(QString program_text READ program_text NOTIFY changed)
     Q_PROPERTY(bool programs_differ READ programs_differ NOTIFY changed)
@@ -66,6 +70,8 @@ public:
 
     Link link() const { return link_; }
     QString text() const { return text_; }
+    // As `text`, with the last poll's round trip in place of its band while online.
+    QString detail() const { return detail_; }
     bool online() const { return link_ == Link::online; }
     QString program_text() const { return program_text_; }
     bool programs_differ() const { return programs_differ_; }
@@ -86,10 +92,11 @@ public:
 signals:
     void changed();
     void plant_changed();
+    void detail_changed();
 
 private:
     void update();
-    QString link_text() const;
+    QString link_text(bool whole_round_trip) const;
     QString compare_text() const;
 
     QString language_ = default_language();
@@ -97,6 +104,8 @@ private:
     QString refusal_;
     Link link_ = Link::unset;
     std::chrono::milliseconds round_trip_{0};
+    RoundTripBand band_;
+    std::chrono::milliseconds band_bound_{0};
     QTime offline_since_;
     QTime silent_since_;
     std::chrono::milliseconds silent_for_{0};
@@ -104,6 +113,7 @@ private:
     std::optional<int> plc_program_;
     std::optional<QString> screen_program_;
     QString text_;
+    QString detail_;
     QString program_text_;
     bool programs_differ_ = false;
     bool stale_shown_ = false;

@@ -4,40 +4,55 @@
 
 namespace tolvar {
 
-void PopupSlot::show_popup(const QString& message, bool show_btn) {
-    defer(this, [this, message, show_btn] {
-        if (popup_open_)
-            return; // one popup at a time: a later message is dropped
-        popup_message_ = message;
-        popup_show_btn_ = show_btn;
-        popup_open_ = true;
-        notice_ = false;
-        emit popup_changed();
-        emit popup_opened(message);
-    });
+void PopupSlot::open(const QString& message, bool show_btn, bool error, bool notice) {
+    if (popup_open_)
+        return; // one popup at a time: a later message is dropped
+    popup_message_ = message;
+    popup_show_btn_ = show_btn;
+    popup_error_ = error;
+    notice_ = notice;
+    popup_open_ = true;
+    emit popup_changed();
+    emit popup_opened(message);
 }
 
-void PopupSlot::dismiss_popup() {
-    defer(this, [this] { popup_closed_by_view(); });
+void PopupSlot::close() {
+    popup_open_ = false;
+    popup_error_ = false;
+    notice_ = false;
+    emit popup_changed();
+}
+
+void PopupSlot::show_popup(const QString& message, bool show_btn) {
+    defer(this, [this, message, show_btn] { open(message, show_btn, false, false); });
+}
+
+void PopupSlot::show_error(const QString& message) {
+    defer(this, [this, message] { open(message, true, true, false); });
 }
 
 void PopupSlot::show_notice(const QString& message) {
-    defer(this, [this, message] {
-        if (popup_open_)
-            return;
-        popup_message_ = message;
-        popup_show_btn_ = true;
-        popup_open_ = true;
-        notice_ = true;
-        emit popup_changed();
-        emit popup_opened(message);
+    defer(this, [this, message] { open(message, true, false, true); });
+}
+
+void PopupSlot::dismiss_popup() {
+    defer(this, [this] {
+        if (!popup_error_)
+            popup_closed_by_view();
     });
 }
 
 void PopupSlot::dismiss_state_popup() {
     defer(this, [this] {
-        if (!notice_)
+        if (!notice_ && !popup_error_)
             popup_closed_by_view();
+    });
+}
+
+void PopupSlot::acknowledge_popup() {
+    defer(this, [this] {
+        if (popup_open_ && !popup_held_)
+            close();
     });
 }
 
@@ -46,6 +61,7 @@ void PopupSlot::hold_popup(const QString& message) {
         if (popup_held_ && popup_message_ == message)
             return;
         popup_held_ = true;
+        popup_error_ = false;
         notice_ = false;
         popup_message_ = message;
         popup_show_btn_ = false;
@@ -60,17 +76,14 @@ void PopupSlot::release_held_popup() {
         if (!popup_held_)
             return;
         popup_held_ = false;
-        popup_open_ = false;
-        emit popup_changed();
+        close();
     });
 }
 
 void PopupSlot::popup_closed_by_view() {
     if (!popup_open_ || popup_held_)
         return;
-    popup_open_ = false;
-    notice_ = false;
-    emit popup_changed();
+    close();
 }
 
 void PopupSlot::open_dialog() {

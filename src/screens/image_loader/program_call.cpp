@@ -252,7 +252,7 @@ bool ProgramCall::run_prepare(const QString& file, std::stop_token stop) {
 void ProgramCall::show_plc_error() {
     // The message of the command (calling, switch on) gives way to the failure's.
     popups_->dismiss_popup();
-    defer(this, [this] { popups_->show_popup(app_->get_lang(QStringLiteral("plc_error")), true); });
+    defer(this, [this] { popups_->show_error(app_->get_lang(QStringLiteral("plc_error"))); });
 }
 
 // ---- bits waiting to be put back ----------------------------------------------------------

@@ -24,7 +24,18 @@ RunMonitor::RunMonitor(Tolvar* app, PopupSlot* popups, Interlock& interlock, Hoo
     , popups_(popups)
     , interlock_(interlock)
     , hooks_(std::move(hooks))
-    , link_status_(new PlcLinkStatus(this)) {}
+    , link_status_(new PlcLinkStatus(this)) {
+    connect(app_, &Tolvar::lang_changed, this, &RunMonitor::btn_run_texts_changed);
+}
+
+QStringList RunMonitor::btn_run_texts() const {
+    return {QStringLiteral("Waiting..."),
+            app_->get_lang(QStringLiteral("plc_ready")),
+            app_->get_lang(QStringLiteral("running")),
+            QStringLiteral("OK!"),
+            QStringLiteral("NG!"),
+            QStringLiteral("ERROR!")};
+}
 
 std::optional<PlcConfig> RunMonitor::read_plc_config() {
     const PlcSettingsRead read = read_plc_settings_file(app_->plc_setting_file());
@@ -39,7 +50,7 @@ std::optional<PlcConfig> RunMonitor::read_plc_config() {
     }
     if (!read.config) {
         diag(QStringLiteral("no plc setting"));
-        popups_->show_popup(QStringLiteral("No PLC setting."), true);
+        popups_->show_error(QStringLiteral("No PLC setting."));
         return std::nullopt;
     }
     if (const QString why = write_refusal(*read.config); !why.isEmpty() && hooks_.plc_ini_refused)
@@ -91,7 +102,8 @@ void RunMonitor::read_plc_async() {
         std::optional<std::vector<int>> stts;
         QString error;
         QString cause;
-        const auto started = std::chrono::steady_clock::now();
+        // The exchange itself: a poll that waited for a program call to end was not slow.
+        auto started = std::chrono::steady_clock::now();
         try {
             QStringList names;
             for (const QString& key : status_snapshot_keys()) {
@@ -101,7 +113,7 @@ void RunMonitor::read_plc_async() {
                         QStringLiteral("no device named for '%1'").arg(key).toStdString());
                 names << *it;
             }
-            stts = plc_read(config, names, stop);
+            stts = plc_read(config, names, stop, &started);
         } catch (const TaskInterrupted&) {
             throw;
         } catch (const PlcError& e) {

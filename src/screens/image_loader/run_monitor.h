@@ -33,6 +33,9 @@ class RunMonitor : public QObject {
     QML_UNCREATABLE("part of the operator screen")
     Q_PROPERTY(QString btn_run_color READ btn_run_color NOTIFY btn_run_changed)
     Q_PROPERTY(QString btn_run_text READ btn_run_text NOTIFY btn_run_changed)
+    // Every text the run state shows, in the current language: the view gives it the room of
+    // the longest, so that nothing moves when the state changes.
+    Q_PROPERTY(QStringList btn_run_texts READ btn_run_texts NOTIFY btn_run_texts_changed)
     Q_PROPERTY(
         tolvar::CheckpointRow* checkpoint_row READ checkpoint_row NOTIFY checkpoint_row_changed)
     Q_PROPERTY(tolvar::PlcLinkStatus* link_status READ link_status CONSTANT)
@@ -107,9 +110,11 @@ public:
     void generate_checkpoint(int n, const QList<int>& p_values, bool running);
     QString btn_run_color() const { return btn_run_color_; }
     QString btn_run_text() const { return btn_run_text_; }
+    QStringList btn_run_texts() const;
 
 signals:
     void btn_run_changed();
+    void btn_run_texts_changed();
     void checkpoint_row_changed();
 
 private:

@@ -92,7 +92,7 @@ void SettingsRoom::update_settings(const QVariantMap& cfg, bool close) {
         if (failure.isEmpty())
             popups_->show_popup(QStringLiteral("Updated successfully!"));
         else
-            popups_->show_popup(
+            popups_->show_error(
                 station_text(QStringLiteral("settings_store_failed"), app_->lang()).arg(failure));
     });
 }
@@ -114,13 +114,21 @@ QString SettingsRoom::save_config(const QString& img_directory, const QString& p
 
 void SettingsRoom::set_path(const QString& target) {
     for_view([&] {
-        if (dialog_open_)
+        if (dialog_open_) {
+            chooser_open_ = true; // before the chooser, which may answer at once
             chooser_(target);
+        }
     });
+}
+
+void SettingsRoom::close_chooser() {
+    if (chooser_open_)
+        emit chooser_close_requested();
 }
 
 void SettingsRoom::chooser_answered(const QString& target, const QUrl& chosen) {
     for_view([&] {
+        chooser_open_ = false;
         if (!dialog_open_ || chosen.isEmpty())
             return; // cancelled, or the dialog is gone: nothing changes
         const QString path = chosen.isLocalFile() ? chosen.toLocalFile() : chosen.toString();

@@ -62,6 +62,9 @@ public:
     Q_INVOKABLE void set_path(const QString& target = QStringLiteral("img"));
     // The chooser's answer; an empty one (cancelled) changes nothing.
     Q_INVOKABLE void chooser_answered(const QString& target, const QUrl& chosen);
+    // A chooser asked for and not yet answered; closing it is answering it with nothing.
+    bool chooser_open() const { return chooser_open_; }
+    void close_chooser();
     // A radio item was released: "program" and "name" are stored at once.
     Q_INVOKABLE void set_qr_type(const QString& val);
 
@@ -97,6 +100,8 @@ signals:
     void chooser_requested(const QString& target, bool folder);
     // The field of `target` takes the keyboard focus.
     void focus_field_requested(const QString& target);
+    // The view's open chooser is to close as if cancelled.
+    void chooser_close_requested();
 
 private:
     // Stores both paths; returns why a write failed, empty when both were stored.
@@ -110,6 +115,7 @@ private:
     PathChooser chooser_;
 
     bool dialog_open_ = false;
+    bool chooser_open_ = false;
     QString img_field_;
     QString product_field_;
     QString img_hint_;

@@ -25,6 +25,12 @@ QHash<int, QByteArray> ProductListModel::roleNames() const {
     return {{program_role, "program"}, {name_role, "name"}};
 }
 
+std::optional<QString> ProductListModel::program_at(int row) const {
+    if (row < 0 || row >= rows_.size())
+        return std::nullopt;
+    return rows_[row].program;
+}
+
 void ProductListModel::show(ProductList rows) {
     beginResetModel();
     rows_ = std::move(rows);

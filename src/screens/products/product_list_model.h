@@ -6,6 +6,7 @@
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 namespace tolvar {
 
@@ -26,6 +27,8 @@ public:
     // Every row goes, then one per record of `rows`, in order (one model reset).
     void show(ProductList rows);
     const ProductList& rows() const { return rows_; }
+    // The program of row `row`, or none for a row the list does not have.
+    std::optional<QString> program_at(int row) const;
 
 private:
     ProductList rows_;

@@ -1,8 +1,9 @@
 #include "screens/products/product_screen.h"
 
+#include "app/tolvar.h"
+#include "catalogue/program_text.h"
 #include "shell/debouncer.h"
 #include "shell/diagnostics.h"
-#include "app/tolvar.h"
 #include "shell/view_guard.h"
 
 #include <chrono>
@@ -66,6 +67,24 @@ void ProductScreen::searching(const QString& text, double delay) {
 
 void ProductScreen::filter_products(const QString& search_text) {
     for_view([&] { update_product_list(filter_->matching(search_text)); });
+}
+
+void ProductScreen::search_entered(const QString& text, int current_row) {
+    for_view([&] {
+        if (const auto row = rows_->program_at(current_row)) {
+            choose_product(*row);
+            return;
+        }
+        if (is_scanned_number(text)) {
+            app_->land_scan(program_input(text));
+            return;
+        }
+        search_->cancel();
+        const ProductList left = filter_->matching(text);
+        update_product_list(left);
+        if (left.size() == 1)
+            choose_product(left.front().program);
+    });
 }
 
 void ProductScreen::go_back() {

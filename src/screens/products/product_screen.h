@@ -5,8 +5,8 @@
 // properties below and shows `product_list` in a list view. Everything here runs on the
 // UI thread but the lower-casing of a new line's texts for the search.
 #include "catalogue/product_filter.h"
-#include "screens/products/product_list_model.h"
 #include "catalogue/product_record.h"
+#include "screens/products/product_list_model.h"
 
 #include <QObject>
 #include <QString>
@@ -57,6 +57,11 @@ public:
     // for `delay` seconds.
     Q_INVOKABLE void searching(const QString& text = QString(), double delay = 0.5);
     Q_INVOKABLE void filter_products(const QString& search_text);
+    // Enter in the search field, with `current_row` the row the arrows went to (-1 for
+    // none): that row opens; else a program number is taken as a scan (looked up on the
+    // operator screen with its PLC call); else the only row left opens. Other text is
+    // searched for at once.
+    Q_INVOKABLE void search_entered(const QString& text, int current_row);
     // Back to the line selection.
     Q_INVOKABLE void go_back();
 

@@ -10,7 +10,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../lib/station.sh"
 
-# True when the dominant colour of the picture REFERENCE covers at least a fifth of the
+# True when the dominant colour of the picture REFERENCE covers at least an eighth of the
 # part of the window's screenshot SHOT left of the QR column: the setup picture is shown.
 picture_shown() {
   /usr/bin/python3 - "$1" "$2" <<'PY'
@@ -22,7 +22,7 @@ dominant = max(ref.getcolors(ref.width * ref.height))[1]
 area = shot.crop((0, 0, shot.width - 400, shot.height))
 near = sum(n for n, c in area.getcolors(area.width * area.height)
            if all(abs(a - b) <= 4 for a, b in zip(c, dominant)))
-sys.exit(0 if near * 5 >= area.width * area.height else 1)
+sys.exit(0 if near * 8 >= area.width * area.height else 1)
 PY
 }
 
@@ -51,11 +51,11 @@ inside() {
   click 1000 24 # the operator screen's line selection button, right in its toolbar
   wait_for 10 grep -q "Products in the catalogue: 28" "$out" \
     || fail "the line selection was not entered with the demo catalogue's 28 products"
-  click 512 214 # P300, the middle button of the grid's first row
-  click 512 82  # the search field under the top bar
+  click 512 316 # P300, the middle button of the grid's first row, under the status strip
+  click 512 186 # the search field under the status strip
   xdotool type --delay 80 bra
   sleep 1 # the search runs once the text has been still for half a second
-  click 512 168 # the first row of the list: only Bracket (512) matches "bra" on P300
+  click 512 282 # the first row of the list: only Bracket (512) matches "bra" on P300
   wait_for 10 grep -q "Program chosen on the product list: 512" "$out" \
     || fail "no product was chosen; screenshot kept in $tmp: $(import -window "$window" "$shot")"
 

@@ -12,10 +12,11 @@
       whose digits are drawn with coloured sub-pixel edges.
 
   screen_check.py button FRAME
-      The run button: "COLOUR-LENGTH" for a green, orange or red band at least 40 rows
-      high across the right-hand column (360 px inside a 12 px margin), LENGTH "short"
-      for a verdict ("OK!") and "long" for a word or sentence, by the width of its white
-      lettering; "none" without such a band.
+      The run state: "COLOUR-LENGTH" for a green, orange or red band at least 40 rows
+      high across the left of the window (the 300 px inside a 12 px margin, which the
+      run state's box covers in every language), LENGTH "short" for a verdict ("OK!") and
+      "long" for a word or sentence, by the width of its black lettering; "none" without
+      such a band.
 """
 import sys
 from PIL import Image, ImageChops
@@ -23,7 +24,7 @@ from PIL import Image, ImageChops
 SECTORS = 12
 MIN_SECTORS = 8
 MIN_PER_SECTOR = 150
-TITLE_BAR = 56
+TITLE_BAR = 64
 
 
 def channel_max(image):
@@ -63,9 +64,9 @@ def show(reference_path, frame_path):
 def button(frame_path):
     frame = Image.open(frame_path).convert("RGB")
     w, h = frame.size
-    x0, x1 = max(0, w - 12 - 360), w - 12
+    x0, x1 = 12, min(w - 12, 12 + 300)
     column = frame.crop((x0, 0, x1, h))
-    colours = {"green": (0, 128, 0), "orange": (255, 165, 0), "red": (255, 0, 0)}
+    colours = {"green": (0, 160, 0), "orange": (255, 165, 0), "red": (255, 0, 0)}
     best = None
     for name, ref in colours.items():
         solid = Image.new("RGB", column.size, ref)
@@ -83,10 +84,10 @@ def button(frame_path):
         print("none")
         return
     name, top, bottom = best
-    lettering = threshold(channel_min(column.crop((0, top, x1 - x0, bottom))), lambda v: v >= 200)
+    lettering = threshold(channel_max(column.crop((0, top, x1 - x0, bottom))), lambda v: v <= 60)
     box = lettering.getbbox()
     width = box[2] - box[0] if box else 0
-    print("%s-%s" % (name, "short" if 0 < width < 60 else "long"), "(%d px of lettering)" % width)
+    print("%s-%s" % (name, "short" if 0 < width < 160 else "long"), "(%d px of lettering)" % width)
 
 
 if __name__ == "__main__":

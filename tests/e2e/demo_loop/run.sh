@@ -11,21 +11,22 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../lib/station.sh"
 
-# The run button as the screenshot SHOT shows it: "COLOUR-LENGTH", COLOUR one of green,
-# orange, red (the CSS colours the station paints it with) and LENGTH "short" for a
-# verdict ("OK!", "NG!") or "long" for a word or sentence ("ERROR!", "Ready to Run",
+# The run state as the screenshot SHOT shows it: "COLOUR-LENGTH", COLOUR one of green,
+# orange, red (the theme's fills for the colours the station names) and LENGTH "short" for
+# a verdict ("OK!", "NG!") or "long" for a word or sentence ("ERROR!", "Ready to Run",
 # "On Running..."), followed by the width of the lettering;
-# "none" when no button of those colours is on the screen (grey, or under a popup's shade).
-# The button is the tallest band of one of those colours across the right-hand column
-# (360 px inside a 12 px margin); the length is the width of its white lettering.
+# "none" when no box of those colours is on the screen (grey, or under a popup's shade).
+# The box is the tallest band of one of those colours across the left of the window (the
+# 300 px inside a 12 px margin, which it covers in every language); the length is the width
+# of its black lettering.
 run_button() {
   /usr/bin/python3 - "$1" <<'PY'
 import sys
 from PIL import Image
-colours = {"green": (0, 128, 0), "orange": (255, 165, 0), "red": (255, 0, 0)}
+colours = {"green": (0, 160, 0), "orange": (255, 165, 0), "red": (255, 0, 0)}
 shot = Image.open(sys.argv[1]).convert("RGB")
 w, h = shot.size
-x0, x1 = max(0, w - 12 - 360), w - 12
+x0, x1 = 12, min(w - 12, 12 + 300)
 px = shot.load()
 def near(c, ref):
     return all(abs(a - b) <= 8 for a, b in zip(c, ref))
@@ -44,9 +45,9 @@ if not best:
     print("none")
     sys.exit()
 name, top, bottom = best
-xs = [x for y in range(top, bottom + 1) for x in range(x0, x1) if min(px[x, y]) >= 200]
+xs = [x for y in range(top, bottom + 1) for x in range(x0, x1) if max(px[x, y]) <= 60]
 width = max(xs) - min(xs) + 1 if xs else 0
-print("%s-%s" % (name, "short" if 0 < width < 60 else "long"), "(%d px of lettering)" % width)
+print("%s-%s" % (name, "short" if 0 < width < 160 else "long"), "(%d px of lettering)" % width)
 PY
 }
 

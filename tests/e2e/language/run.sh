@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end language menu: the real station in a development layout of its own, under
 # Xvfb, with an accessibility bus of its own so that its controls are found by their
-# accessible names. After a lookup of 512, the control "Language" opens the menu, and each
+# accessible names. After a lookup of 512, the control "Language" (named in the language in
+# use) opens the menu, and each
 # language is chosen in turn: the load button and the program entry's hint must then read
 # that language's texts, the settings file must hold it, and the QR code of 512 must stay
 # on the screen.
@@ -12,6 +13,8 @@ source "$here/../lib/station.sh"
 
 # Runs accessible.py (Debian's interpreter, which has python3-gi).
 accessible() { /usr/bin/python3 "$here/accessible.py" "$@"; }
+# The station's text KEY in LANGUAGE, from its text table.
+text() { /usr/bin/python3 "$here/../lib/texts.py" "$@"; }
 
 # Clicks the shown control NAME of the role ROLE at its centre.
 click_control() {
@@ -63,9 +66,9 @@ inside() {
   close_messages
   close_messages
 
-  local language
+  local language current=English
   for language in "${languages[@]}"; do
-    click_control "Language" "push button"
+    click_control "$(text language "$current")" "push button"
     wait_for 10 accessible shown "$language" "menu item" \
       || fail "the language menu never showed '$language'"
     click_control "$language" "menu item"
@@ -79,6 +82,7 @@ inside() {
     wait_for 10 qr_512_shown "$shot" \
       || fail "$language: the QR code of 512 left the screen; screenshot kept in $tmp"
     cp "$shot" "$tmp/$language.png"
+    current=$language
     echo "$language: load button '${button_text[$language]}', hint '${hint_text[$language]}', stored, QR code kept"
   done
 

@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
 # End-to-end layout check: the real station fills a virtual screen of SIZE (WIDTHxHEIGHT),
-# talks to the PLC simulator and shows program 512 (Escape, "512", Enter): setup image, QR
-# code, the run button ready, twenty checkpoint indicators. Its accessibility tree, read
-# over AT-SPI on a D-Bus session of its own, must then have every named control wholly
-# inside the window, shown, and clear of every other control except those it holds; the
-# images hold nothing. The screenshot and the tree are kept in
-# $TOLVAR_BINARY_DIR/e2e-screenshots/layout-SIZE.png and .txt.
-# Usage: run.sh WIDTHxHEIGHT
+# in LANGUAGE (English by default), and talks to the PLC simulator. Its accessibility tree,
+# read over AT-SPI on a D-Bus session of its own, is checked (check_layout.py) on every
+# screen as the operator brings it up: the operator screen before any lookup (the drawing
+# tools told disabled) and after program 512 was looked up and called (Escape, "512",
+# Enter), the line selection, the product list of P300, the run history, the settings
+# dialog and the language menu. On each, every control it must show is there by its name
+# in the language, every named control lies wholly inside the window, shown from the first
+# time it is shown, clear of every other control except those it holds, the images hold
+# nothing, and every button tells its enabled state as it is. The screenshots and the trees
+# are kept in $TOLVAR_BINARY_DIR/e2e-screenshots/layout-SIZE[-LANGUAGE]-SCREEN.png and .txt;
+# with TOLVAR_WRITE_DOCS=1 those at 1024x640 go to docs/screens/ as well.
+# Usage: run.sh WIDTHxHEIGHT [LANGUAGE]
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../lib/station.sh"
 
 size=${1:-}
-[[ $size =~ ^[0-9]+x[0-9]+$ ]] || fail "usage: run.sh WIDTHxHEIGHT"
+[[ $size =~ ^[0-9]+x[0-9]+$ ]] || fail "usage: run.sh WIDTHxHEIGHT [LANGUAGE]"
+language=${2:-English}
+case $language in
+  English) tag="" short=en ;;
+  日本語) tag="-ja" short=ja ;;
+  "Tiếng Việt") tag="-vi" short=vi ;;
+  *) fail "unknown language: $language" ;;
+esac
 shots=$binary_dir/e2e-screenshots
 
 # A session bus from a config of our own: it starts no service on demand, so every process
@@ -90,7 +102,7 @@ cleanup() {
   remove_station_tmp
 }
 
-make_station_tmp "e2e-layout-$size"
+make_station_tmp "e2e-layout-$size$tag"
 # Until the layout itself is judged, a failure is the harness's.
 keep=1
 pid="" window="" checker="" registry_pid="" launcher_pid="" bus_pid="" xvfb_pid="" sim=""
@@ -102,6 +114,7 @@ export XDG_RUNTIME_DIR=$tmp/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset AT_SPI_BUS_ADDRESS
 
+sed -i "s/^language = .*/language = $language/" "$layout/_internal/config/config.ini"
 # Twenty checkpoints: the whole row is shown.
 sim=$(bash "$source_dir/scripts/start-plcsim.sh" "$binary_dir" "$layout" --total 20) \
   || fail "the PLC simulator did not start"
@@ -110,15 +123,51 @@ start_session_bus
 start_accessibility_bus
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
+# Runs Debian's interpreter, which has python3-gi.
+accessible() { /usr/bin/python3 "$source_dir/tests/e2e/language/accessible.py" "$@"; }
+text() { /usr/bin/python3 "$source_dir/tests/e2e/lib/texts.py" "$@"; }
+
+# Clicks the shown control NAME of the role ROLE at its centre.
+click_control() {
+  local centre
+  wait_for 10 accessible shown "$1" "$2" || fail "no control '$1' ($2) on the screen"
+  centre=$(accessible centre "$1" "$2") || fail "no control '$1' ($2) on the screen"
+  # shellcheck disable=SC2086 # "X Y"
+  xdotool mousemove $centre click 1
+  sleep 0.8
+}
+
+verdict=0
+mkdir -p "$shots"
+# Checks the screen NAME and keeps its tree and screenshot; a failing check fails the test
+# at its end, after every screen was looked at.
+check_screen() {
+  local name=$1 status=0 base="$shots/layout-$size$tag-$1"
+  # In the background, so that a TERM or an interrupt reaches the trap at once.
+  timeout 60 /usr/bin/python3 "$here/check_layout.py" "$size" "$base.txt" "$name" "$language" &
+  checker=$!
+  wait "$checker" || status=$?
+  checker=""
+  import -window root "$base.png" || fail "cannot take a screenshot"
+  echo "$name: screenshot $base.png, accessible tree $base.txt"
+  [ "$status" -le 1 ] || fail "the station's accessible tree could not be read on '$name' (status $status)"
+  [ "$status" = "0" ] || verdict=1
+  if [ "${TOLVAR_WRITE_DOCS:-0}" = "1" ] && [ "$size" = "1024x640" ]; then
+    mkdir -p "$source_dir/docs/screens"
+    cp "$base.png" "$source_dir/docs/screens/$name-$short.png"
+  fi
+}
+
 start_station station
 wait_started station
 wait_for 30 grep -q "Updating state to: normal" "$out" \
   || fail "the station never applied a status poll ('Updating state to: normal')"
 check_running station
-# The entry takes focus shortly after the window appears.
+# The entry takes focus shortly after the window appears; the take-over of the PLC's
+# program 0, which has no picture, leaves its message to close.
 sleep 1
 xdotool key --clearmodifiers Escape
-sleep 0.3
+check_screen operator_start
 xdotool type --delay 60 512
 sleep 0.3
 xdotool key --clearmodifiers Return
@@ -126,20 +175,29 @@ wait_for 30 grep -q "Called prg: 512" "$out" || fail "the program call of 512 ne
 # Closes a message, if one is still open.
 xdotool key --clearmodifiers Escape
 wait_for 20 qr_shows_512 "$tmp/shot.png" || fail "the screen never showed the QR code of 512; screenshot kept in $tmp"
+check_screen operator
 
-mkdir -p "$shots"
-verdict=0
-# In the background, so that a TERM or an interrupt reaches the trap at once.
-timeout 60 /usr/bin/python3 "$here/check_layout.py" "$size" "$shots/layout-$size.txt" &
-checker=$!
-wait "$checker" || verdict=$?
-checker=""
-import -window root "$shots/layout-$size.png" || fail "cannot take a screenshot"
-echo "screenshot: $shots/layout-$size.png, accessible tree: $shots/layout-$size.txt"
-[ "$verdict" -le 1 ] || fail "the station's accessible tree could not be read (status $verdict)"
+click_control "$(text browse_lines "$language")" "push button"
+check_screen lines
+click_control P300 "push button"
+check_screen products
+xdotool key --clearmodifiers Escape
+sleep 0.8
+click_control "$(text history "$language")" "push button"
+check_screen history
+xdotool key --clearmodifiers Escape
+sleep 0.5
+click_control "$(text settings "$language")" "push button"
+check_screen settings
+xdotool key --clearmodifiers Escape
+sleep 0.5
+click_control "$(text language "$language")" "push button"
+check_screen menu
+xdotool key --clearmodifiers Escape
+sleep 0.5
 
 close_station station
 check_no_crash_report
 keep=0
-[ "$verdict" = "0" ] || fail "the layout of the operator screen fails at $size (see above)"
+[ "$verdict" = "0" ] || fail "the layout fails at $size in $language (see above)"
 echo "PASS"

@@ -7,7 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../lib/station.sh"
 
-# True when the dominant colour of the picture REFERENCE covers at least a fifth of the
+# True when the dominant colour of the picture REFERENCE covers at least an eighth of the
 # part of the screenshot SHOT left of the QR column: the setup picture is on the screen.
 picture_shown() {
   /usr/bin/python3 - "$1" "$2" <<'PY'
@@ -20,7 +20,7 @@ dominant = max(colours)[1]
 area = shot.crop((0, 0, shot.width - 400, shot.height))
 near = sum(n for n, c in area.getcolors(area.width * area.height)
            if all(abs(a - b) <= 4 for a, b in zip(c, dominant)))
-sys.exit(0 if near * 5 >= area.width * area.height else 1)
+sys.exit(0 if near * 8 >= area.width * area.height else 1)
 PY
 }
 

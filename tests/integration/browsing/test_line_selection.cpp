@@ -167,6 +167,9 @@ private slots:
         QVERIFY(viewport.contains(BrowsingFixture::scene_rect(buttons.last())));
         f.click(buttons.last());
         QCOMPARE(f.app().current_line(), QString("BL600"));
+        // Back from BL600's list: the grid opens at its top again.
+        f.go_to("select_category", "right");
+        QCOMPARE(scroller->property("contentY").toDouble(), 0.0);
     }
 
     void a_line_button_opens_exactly_its_line_data() {

@@ -16,9 +16,10 @@ private slots:
         f.start();
         // The station takes over the PLC's program first; its message is not this test's.
         QTRY_VERIFY_WITH_TIMEOUT(f.s().run_monitor()->prg() == 0, 3000);
-        f.s().popups()->dismiss_popup();
+        f.s().popups()->acknowledge_popup();
         Tolvar& app = *f.screen.app;
-        app.catalogue().replace({{"P300", "7", "Bracket A"}, {"P300", "512", "Bracket"}});
+        app.catalogue().replace(
+            ProductList{{"P300", "7", "Bracket A"}, {"P300", "512", "Bracket"}});
         app.set_current_line("P300");
         app.go_to("products", "left");
         f.plc.sim.clear_log();

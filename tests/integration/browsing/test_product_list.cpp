@@ -179,7 +179,8 @@ private slots:
             << QString::fromUtf8("ärmel ö") << QStringList{"94"};
         QTest::newRow("search text lower-cased") << QString::fromUtf8("ÄRMEL") << QStringList{"94"};
         QTest::newRow("Japanese") << QString::fromUtf8("ブラケット") << QStringList{"7"};
-        QTest::newRow("a space, not trimmed") << " " << QStringList{"7", "88", "94"};
+        QTest::newRow("blanks around dropped") << " ab " << QStringList{"7aB1", "88"};
+        QTest::newRow("full width") << QString::fromUtf8("ＡＢ") << QStringList{"7aB1", "88"};
         QTest::newRow("nothing matches") << "zz" << QStringList{};
     }
     void search_keeps_what_matches() {
@@ -314,6 +315,58 @@ private slots:
         } else {
             QTRY_COMPARE(f.station.screen().popups()->popup_message(), popup);
         }
+    }
+
+    // The search field has the keyboard on every entry; the arrows go through the rows and
+    // Enter opens the current row, or the only row left, at once (the search need not have
+    // run yet). Typed keys, as the operator types them.
+    void the_keyboard_chooses_a_row_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("downs");
+        QTest::addColumn<QString>("chosen"); // empty: the list stays
+        QTest::newRow("two rows down") << "" << 2 << "512";
+        QTest::newRow("the only row left") << "hinge" << 0 << "92";
+        QTest::newRow("down in what is left") << "ra" << 2 << "96";
+        QTest::newRow("several rows left, none current") << "ra" << 0 << "";
+    }
+    void the_keyboard_chooses_a_row() {
+        QFETCH(QString, typed);
+        QFETCH(int, downs);
+        QFETCH(QString, chosen);
+        BrowsingFixture f;
+        enter(f, "P300");
+        QQuickItem* search = f.item("search_bar");
+        QTRY_VERIFY(search->hasActiveFocus());
+        for (QChar c : typed)
+            QTest::keyClick(f.window, c.toLatin1());
+        if (downs > 0)
+            QTest::qWait(700); // the rows the arrows go through are the search's
+        for (int i = 0; i < downs; ++i)
+            QTest::keyClick(f.window, Qt::Key_Down);
+        QTest::keyClick(f.window, Qt::Key_Return);
+        f.settle();
+        if (chosen.isEmpty()) {
+            QCOMPARE(f.app().current_screen(), QString("products"));
+            return;
+        }
+        QCOMPARE(f.app().current_screen(), QString("image_loader"));
+        QCOMPARE(f.station.screen().image_name(), chosen);
+        QTest::qWait(200);
+        QVERIFY(!f.station.screen().popups()->popup_open() ||
+                f.station.screen().popups()->popup_message() ==
+                    QString("Image '%1' not found.").arg(chosen));
+    }
+
+    void the_search_field_has_the_keyboard_on_every_entry() {
+        BrowsingFixture f;
+        enter(f, "P300");
+        QTRY_VERIFY(f.item("search_bar")->hasActiveFocus());
+        QTest::keyClick(f.window, 'x');
+        f.go_to("select_category", "right");
+        f.go_to("products");
+        QTRY_VERIFY(f.item("search_bar")->hasActiveFocus());
+        // The next key replaces what is left there.
+        QCOMPARE(f.item("search_bar")->property("selectedText").toString(), QString("x"));
     }
 
     // The smallest window holds the whole screen, the headers over their columns.

@@ -1,9 +1,9 @@
 // The catalogue held by the application object: loaded on a task thread from the workbook
 // the settings name, replaced in one assignment only by a load that succeeds, read once at
 // start-up, looked up by machine line, and shown on the operator screen.
+#include "app/tolvar.h"
 #include "screens/image_loader/image_loader_screen.h"
 #include "shell/diagnostics.h"
-#include "app/tolvar.h"
 
 #include <QDir>
 #include <QTest>
@@ -67,7 +67,7 @@ private slots:
         Tolvar app(nullptr);
         app.set_config("product_file_path", fixture("ordinary.xlsx"));
         load(app);
-        const ProductList loaded = *app.products();
+        const ProductTable loaded = *app.products();
         for (const char* broken : {"missing_sheet.xlsx", "not_a_zip.xlsx", "malformed_sheet.xlsx",
                                    "zip_bomb.xlsx", "no_such_file.xlsx"}) {
             DiagnosticCapture diag;
@@ -89,7 +89,7 @@ private slots:
     void slow_read_leaves_the_ui_thread_free() {
         Tolvar app(nullptr);
         settle(app);
-        const std::optional<ProductList> before = app.products();
+        const std::optional<ProductTable> before = app.products();
         app.set_config("product_file_path", fixture("slow.xlsx"));
         app.generate_screen();
         ImageLoaderScreen& screen = *app.image_loader();
@@ -141,7 +141,7 @@ private slots:
         app.get_list_products();
         app.set_config("product_file_path", fixture("ordinary.xlsx"));
         load(app);
-        const ProductList ordinary = *app.products();
+        const ProductTable ordinary = *app.products();
         QTest::qWait(2000); // the slow read ends meanwhile
         QCOMPARE(*app.products(), ordinary);
         QCOMPARE(assignments.sizes, QList<int>{int(ordinary.size())});

@@ -3,6 +3,7 @@
 // the checks that need it say that they were not tried), and what the station works with
 // but the engineer should see is a warning of its check.
 #include "check/station_check.h"
+#include "exif_jpeg.h"
 #include "integration/plc_operations/plc_test_support.h"
 
 #include <QDir>
@@ -366,6 +367,29 @@ private slots:
             "drawings.json", "checkpoint \"one\" (not a number)");
         row("point without y", marks(R"({"512": {"3": [{"x": 1}]}})"), "drawings.json",
             "drawings.json", "no numbers \"x\" and \"y\"");
+        row("a placement not understood",
+            marks(R"({"1234": {"3": [{"x": 1, "y": 2, "frame": "wide", "picture": "64x48", )"
+                  R"("orientation": 1}]}})"),
+            "drawings.json", "drawings.json",
+            "checkpoint \"3\" point 1 (its placement is not understood)");
+        // A photo turned a quarter by its EXIF orientation, marked by an earlier station (no
+        // placement) or placed on its pixels as stored.
+        for (const char* placement :
+             {"", R"(, "frame": "640x600", "picture": "48x64", "orientation": 1)"})
+            row(
+                *placement ? "marks placed on a turned photo as stored"
+                           : "marks placed earlier on a turned photo",
+                [placement](Station& s) {
+                    QImage upright(64, 48, QImage::Format_RGB32);
+                    upright.fill(Qt::gray);
+                    s.write(s.picture("66.jpg"), jpeg_with_orientation(upright, 6));
+                    s.marks = QStringLiteral(R"({"66": {"1": [{"x": 1, "y": 2%1}]}})")
+                                  .arg(placement)
+                                  .toUtf8();
+                },
+                "drawings.json", "drawings.json",
+                "product \"66\": marks placed before pictures were shown upright, on a picture "
+                "whose EXIF orientation is 6");
         row(
             "history not the station's",
             [](Station& s) { s.write(s.dir.filePath("history.sqlite"), "program,result\n"); },
@@ -394,6 +418,7 @@ private slots:
         QTest::addColumn<Breakage>("breakage");
         QTest::addColumn<QString>("check");
         QTest::addColumn<QString>("says");
+        auto marks = [](const char* text) { return [text](Station& s) { s.marks = text; }; };
         auto row = [](const char* name, const Breakage& b, const char* check, const char* says) {
             QTest::newRow(name) << b << QString(check) << QString::fromUtf8(says);
         };
@@ -414,19 +439,12 @@ private slots:
                 QFile::rename(s.picture("1234.jpg"), s.picture("1234.png"));
             },
             "pictures", "1234.png: a JPEG picture under the ending .png");
-        row(
-            "a turned picture",
-            [](Station& s) {
-                // EXIF orientation 6 (turned a quarter clockwise) in an APP1 segment after SOI.
-                const QByteArray exif = QByteArray::fromHex(
-                    "ffe1002245786966000049492a00080000000100120103000100000006000000"
-                    "00000000");
-                QByteArray jpeg = s.read(s.picture("007.jpg"));
-                s.write(s.picture("007.jpg"), jpeg.insert(2, exif));
-            },
-            "pictures",
-            "007.jpg: its EXIF orientation says turned a quarter, which the station does not "
-            "apply");
+        row("marks on a picture whose size changed since",
+            marks(R"({"1234": {"3": [{"x": 1, "y": 2, "frame": "640x600", "picture": "16x12", )"
+                  R"("orientation": 1}]}})"),
+            "drawings.json",
+            "marks on a picture whose size changed since they were placed (they keep their place "
+            "on it; check them): 1 (1234 (placed on 16x12, now 64x48))");
         row(
             "a product key never looked up",
             [](Station& s) { s.marks = R"({"03": {}, "013": {}})"; }, "drawings.json",
@@ -487,6 +505,30 @@ private slots:
         QVERIFY2(plc.ok && plc.warnings.isEmpty(), qPrintable(said(plc)));
         QVERIFY(found.config);
         QCOMPARE(found.config->value("ip_address"), QString("192.168.3.39"));
+    }
+
+    // Where marks were placed: the usual frame, products placed at another, products whose
+    // marks have no size yet. The station carries each over, so the check holds.
+    void placements_named() {
+        Station station;
+        const auto point = [](const char* frame) {
+            return QStringLiteral(R"([{"x": 1, "y": 2, "frame": "%1", "picture": "64x48", )"
+                                  R"("orientation": 1}])")
+                .arg(frame);
+        };
+        station.marks = QStringLiteral(R"({"1234": {"1": %1}, "7": {"1": %1}, "57": {"1": %2},)"
+                                       R"( "999": {"1": [{"x": 1, "y": 2}]}})")
+                            .arg(point("640x600"), point("819.2x600"))
+                            .toUtf8();
+        const CheckReport report = station.run();
+        const CheckResult& marks = result(report, "drawings.json");
+        QVERIFY2(marks.ok && marks.warnings.isEmpty(), qPrintable(report.text()));
+        QVERIFY2(marks.line.contains("placed at 640x600, at another size 1 (57); no size yet "
+                                     "(taken as placed at the size first shown) 1 (999)"),
+                 qPrintable(marks.line));
+        QCOMPARE(marks.details["placed_at"], "640x600");
+        QCOMPARE(marks.details["placed_at_another_size"]["first"], nlohmann::ordered_json({"57"}));
+        QCOMPARE(marks.details["no_size_yet"]["first"], nlohmann::ordered_json({"999"}));
     }
 
     // A file the check found broken is left exactly as it was.

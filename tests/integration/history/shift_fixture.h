@@ -75,7 +75,7 @@ struct ShiftFixture {
     // The machine made ready for a run of `program`, shown on screen: Enter calls it when
     // the PLC holds another; otherwise the machine's own reset makes it ready again.
     void make_ready(int program) {
-        f.s().popups()->dismiss_popup(); // as the operator closes a message first
+        f.s().popups()->acknowledge_popup(); // as the operator closes a message first
         if (f.plc.sim.device(f.device("program_data")) != program) {
             f.scan(QString::number(program));
         } else {

@@ -15,6 +15,17 @@ struct MarksFixture : ScreenFixture {
     QString drawings() const { return app->config_path("config/drawings.json"); }
     ZoomableImage* image() { return screen().zoomable_image(); }
     MarkTools& tools() { return *screen().mark_tools(); }
+    MarksStore& marks() { return *screen().marks(); }
+
+    // A picture of the marked image's shape without a window (0.8 of the 800 x 600 box by
+    // its height): every point of the frame lies on it.
+    void add_picture(const QString& name) const {
+        const QString path = QDir(images()).filePath(name);
+        QDir().mkpath(images());
+        QImage picture(64, 60, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(path, "PNG"));
+    }
 
     // A fresh station whose marks file holds `bytes` (none: no file).
     void start_with(const std::optional<QByteArray>& bytes) {
@@ -41,8 +52,14 @@ struct MarksFixture : ScreenFixture {
         return file.readAll();
     }
 
-    // Lets the deferred calls and the lookups they run come to rest.
-    static void rest() { QTest::qWait(30); }
+    // Lets the deferred calls, the marks file's reads and writes on their thread and the
+    // lookups they run come to rest. Under the sanitizers a file of tens of thousands of
+    // points takes seconds to read and write (each allocation records its stack).
+    void rest() {
+        QTest::qWait(30);
+        QTRY_VERIFY_WITH_TIMEOUT(!marks().busy(), 60000);
+        QTest::qWait(10);
+    }
 
     void show(const QString& program) {
         screen().set_image_name(program);
@@ -81,7 +98,7 @@ struct MarksFixture : ScreenFixture {
         if (!screen().popups()->popup_open())
             return {};
         QString message = screen().popups()->popup_message();
-        screen().popups()->dismiss_popup();
+        screen().popups()->acknowledge_popup();
         rest();
         return message;
     }

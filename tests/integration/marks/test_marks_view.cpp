@@ -1,16 +1,13 @@
 // The marked image and the drawing tools in the real layouts, offscreen, in a window of
 // the smallest size the station allows: wheel zoom and its limits, where a press lands in
-// the marks file, the adding flow with each way out of the save dialog, the eye, the
-// remove dialog, and buttons that wait for the first image.
-#include "app/station_window.h"
-#include "marks_fixture.h"
-#include "screens_loaded.h"
+// the marks file, the adding flow with each way out of the save dialog, zoom and pan kept
+// over the lookups the marks run, the eye, the remove dialog, what the message line
+// confirms, points only on the picture, labels kept whole at the frame's edges, and
+// buttons that wait for the first image.
+#include "view_fixture.h"
 
-#include <QQmlApplicationEngine>
-#include <QQuickItem>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
-#include <nlohmann/json.hpp>
 
 Q_IMPORT_QML_PLUGIN(TolvarPlugin)
 
@@ -19,90 +16,18 @@ using namespace tolvar::testing;
 
 namespace {
 
-struct ViewFixture : MarksFixture {
-    QQmlApplicationEngine engine;
-    QQuickWindow* window = nullptr;
+void near(QPointF actual, QPointF expected, double within = 1.0) {
+    QVERIFY2(distance(actual, expected) < within,
+             qPrintable(text_of(actual) + " is not near " + text_of(expected)));
+}
 
-    void open(const std::optional<QByteArray>& marks = std::nullopt) {
-        add_image("512.png");
-        start_with(marks);
-        window = build(engine, *app);
-        QVERIFY(window);
-        window->resize(1024, 640);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QVERIFY(screens_loaded(window));
-        screen().on_enter();
-        rest();
-    }
+QRectF scene_rect(const QQuickItem* item) {
+    return item->mapRectToScene({0, 0, item->width(), item->height()});
+}
 
-    QQuickItem* item(const char* name) const {
-        auto* found = window->findChild<QQuickItem*>(QString::fromLatin1(name));
-        if (!found)
-            qWarning("no item %s", name);
-        return found;
-    }
-    QObject* dialog() const { return window->findChild<QObject*>("checkpoint_dialog"); }
-    QQuickItem* container() const { return item("marked_image"); }
-    QPointF centre(const QQuickItem* of) const {
-        return of->mapToScene({of->width() / 2, of->height() / 2});
-    }
-    // A point of the container's untransformed frame, on the screen.
-    QPointF on_screen(QPointF in_container) const { return container()->mapToScene(in_container); }
-
-    void click(QPointF at) const { QTest::mouseClick(window, Qt::LeftButton, {}, at.toPoint()); }
-    void click(const char* name) const {
-        QQuickItem* button = item(name);
-        QVERIFY(button && button->isVisible());
-        click(centre(button));
-    }
-    void wheel(QPointF at, QPoint delta) const {
-        QWheelEvent event(at, window->mapToGlobal(at), {}, delta, Qt::NoButton, {},
-                          Qt::NoScrollPhase, false);
-        QGuiApplication::sendEvent(window, &event);
-    }
-    void drag(QPointF from, QPointF by) const {
-        QTest::mousePress(window, Qt::LeftButton, {}, from.toPoint());
-        for (int step = 1; step <= 10; ++step)
-            QTest::mouseMove(window, (from + by * step / 10).toPoint(), 10);
-        QTest::mouseRelease(window, Qt::LeftButton, {}, (from + by).toPoint(), 10);
-    }
-    void type(const QString& text) const {
-        QQuickItem* field = item("checkpoint_field");
-        QTRY_VERIFY(field->hasActiveFocus());
-        for (QChar c : text)
-            QTest::keyClick(window, c.toLatin1());
-    }
-
-    // The point markers and the number labels drawn in the container.
-    QList<QQuickItem*> drawn(const char* name) const {
-        QList<QQuickItem*> found;
-        for (QQuickItem* child : container()->childItems())
-            if (child->objectName() == QLatin1String(name))
-                found << child;
-        return found;
-    }
-    QList<QQuickItem*> markers() const { return drawn("mark_point"); }
-
-    // The first point stored for checkpoint `number` of product 512.
-    QPointF stored(const char* number) {
-        try {
-            const auto marks = nlohmann::ordered_json::parse(read().value_or("{}").toStdString());
-            const auto& p = marks.at("512").at(number).at(0);
-            return {p.at("x").get<double>(), p.at("y").get<double>()};
-        } catch (const nlohmann::ordered_json::exception&) {
-            return {-1, -1};
-        }
-    }
-};
-
-void fuzzy_compare(QPointF actual, QPointF expected) {
-    QVERIFY2((actual - expected).manhattanLength() < 1.0,
-             qPrintable(QString("(%1, %2) is not near (%3, %4)")
-                            .arg(actual.x())
-                            .arg(actual.y())
-                            .arg(expected.x())
-                            .arg(expected.y())));
+// The local frame of the current image: origin bottom-left, y up, pixels at scale 1.
+QPointF local_of(ViewFixture& f, QPointF scene) {
+    return f.image()->frame().from_view(f.container()->mapFromScene(scene));
 }
 
 } // namespace
@@ -134,7 +59,7 @@ private slots:
         f.show("512");
         QQuickItem* box = f.item("image_box");
         // The container is 0.8 of the box's width, centred: its left tenth is bare box.
-        const QPointF at = over_picture ? f.centre(f.container())
+        const QPointF at = over_picture ? ViewFixture::centre(f.container())
                                         : box->mapToScene({box->width() * 0.05, box->height() / 2});
         for (QPoint turn : turns)
             f.wheel(at, turn);
@@ -142,55 +67,57 @@ private slots:
         QCOMPARE(f.container()->transformOrigin(), QQuickItem::Center);
     }
 
-    // Local frame: origin bottom-left, y up, pixels at scale 1.
+    // Stored in the local frame, drawn where it was pressed, its label's bottom-left corner
+    // at (x + 5, y + 2); zoomed and dragged, the press still lands where the picture was
+    // pressed, and the save keeps the zoom and the drag.
     void a_press_is_stored_in_the_local_frame_and_drawn_where_it_was() {
         ViewFixture f;
         f.open();
-        f.show("512");
-        const double h = f.image()->height();
-        const QPoint press = f.on_screen({100, 50}).toPoint();
-        const QPointF pressed = f.container()->mapFromScene(press); // Qt's frame: y down
+        f.show_ready("512");
+        const QPointF press = f.on_picture({0.3, 0.6});
         f.click("btn_add_mark");
-        MarksFixture::rest();
+        f.rest();
         f.click(press);
         f.type("5");
         f.click("dialog_confirm");
-        MarksFixture::rest();
-        QCOMPARE(f.stored("5"), QPointF(pressed.x(), h - pressed.y()));
+        f.rest();
+        near(f.stored("5"), local_of(f, press), 1e-6);
         QTRY_VERIFY(!f.dialog()->property("visible").toBool());
         QTRY_COMPARE(f.markers().size(), 1);
-        fuzzy_compare(f.centre(f.markers()[0]), press);
-        // Its label's bottom-left corner at (x + 5, y + 2).
+        near(ViewFixture::centre(f.markers()[0]), press);
         const QList<QQuickItem*> labels = f.drawn("mark_label");
         QCOMPARE(labels.size(), 1);
-        fuzzy_compare(labels[0]->mapToScene({0, labels[0]->height()}), press + QPointF(5, -2));
+        near(labels[0]->mapToScene({0, labels[0]->height()}), press + QPointF(5, -2));
         QCOMPARE(labels[0]->property("text").toString(), QString("5"));
 
-        // Zoomed and dragged: the pending point sits under the press, and is stored where
-        // the picture was pressed.
         for (int i = 0; i < 3; ++i)
-            f.wheel(f.centre(f.container()), {0, 120});
-        f.drag(f.on_screen({300, 200}), {40, 30});
-        MarksFixture::rest();
-
+            f.wheel(ViewFixture::centre(f.container()), {0, 120});
+        f.drag(f.on_picture({0.7, 0.7}), {40, 30});
+        f.rest();
         QCOMPARE(qRound(f.container()->scale() * 1000), 1331);
-        const QPointF picture_point(200, 150);
-        const QPointF second = f.on_screen(picture_point);
+        const double pan_x = f.image()->pan_x();
+        const double pan_y = f.image()->pan_y();
+        QVERIFY(pan_x != 0 && pan_y != 0);
+
+        const QPointF second = f.on_picture({0.6, 0.4});
+        const QPointF second_local = local_of(f, second);
         f.click("btn_add_mark");
-        MarksFixture::rest();
+        f.rest();
         f.click(second);
         QTRY_VERIFY(f.tools().dialog_shown());
         QCOMPARE(f.markers().size(), 1); // the stored marks' points give way to the new one
-        fuzzy_compare(f.centre(f.markers()[0]), second);
+        near(ViewFixture::centre(f.markers()[0]), second);
         f.type("6");
-        f.click("dialog_confirm");
-        MarksFixture::rest();
-
-        fuzzy_compare(f.stored("6"), {picture_point.x(), h - picture_point.y()});
-        // The fresh image starts at scale 1, centred, with both marks.
-        QCOMPARE(f.container()->scale(), 1.0);
+        QTest::keyClick(f.window, Qt::Key_Return); // Enter is the dialog's SAVE
+        f.rest();
+        near(f.stored("6"), second_local, 1e-6);
+        // The fresh image of the lookup after the save keeps the zoom and the drag.
+        QCOMPARE(qRound(f.container()->scale() * 1000), 1331);
+        QCOMPARE(f.image()->pan_x(), pan_x);
+        QCOMPARE(f.image()->pan_y(), pan_y);
         QTRY_COMPARE(f.markers().size(), 2);
-        fuzzy_compare(f.centre(f.markers()[1]), f.on_screen(picture_point));
+        near(ViewFixture::centre(f.markers()[1]), second);
+        QVERIFY(f.screen().message_line()->text().endsWith("Checkpoint 6 saved for 512"));
     }
 
     void adding_flow_data() {
@@ -203,18 +130,18 @@ private slots:
         QTest::newRow("CANCEL") << "3"
                                 << "dialog_cancel"
                                 << "";
-        QTest::newRow("a press outside the dialog") << "3"
-                                                    << "outside"
-                                                    << "";
         QTest::newRow("SAVE 7") << "7"
                                 << "dialog_confirm"
                                 << "";
+        QTest::newRow("Enter 7") << "7"
+                                 << "enter"
+                                 << "";
         QTest::newRow("SAVE 0") << "0"
                                 << "dialog_confirm"
                                 << "Checkpoint number must be between 1 and 20!";
-        QTest::newRow("SAVE 21") << "21"
-                                 << "dialog_confirm"
-                                 << "Checkpoint number must be between 1 and 20!";
+        QTest::newRow("Enter 21") << "21"
+                                  << "enter"
+                                  << "Checkpoint number must be between 1 and 20!";
         QTest::newRow("SAVE nothing") << ""
                                       << "dialog_confirm"
                                       << "Please enter a valid checkpoint number!";
@@ -228,7 +155,7 @@ private slots:
         QFETCH(QString, message);
         ViewFixture f;
         f.open();
-        f.show("512");
+        f.show_ready("512");
         QQuickItem* add = f.item("btn_add_mark");
         f.click("btn_add_mark");
         QTRY_VERIFY(!add->isEnabled());
@@ -236,11 +163,11 @@ private slots:
         // A press beside the picture places nothing and leaves the adding on.
         QQuickItem* box = f.item("image_box");
         f.click(box->mapToScene({box->width() * 0.05, box->height() / 2}));
-        MarksFixture::rest();
+        f.rest();
         QVERIFY(!f.tools().dialog_shown());
         QVERIFY(f.image()->is_adding_point());
 
-        const QPointF press = f.on_screen({120, 80});
+        const QPointF press = f.on_picture({0.2, 0.3});
         f.click(press);
         QTRY_VERIFY(f.dialog()->property("opened").toBool());
         QCOMPARE(f.dialog()->property("title").toString(), QString("Save Checkpoint"));
@@ -248,14 +175,21 @@ private slots:
                  QString("Enter checkpoint number"));
         if (!typed.isEmpty())
             f.type(typed);
+        // A press beside the dialog (the second click of a double-click, a re-aim on the
+        // picture) keeps it, with the point placed.
+        f.click(QPointF(5, f.window->height() - 5));
+        f.rest();
+        QVERIFY(f.dialog()->property("opened").toBool());
+        QCOMPARE(f.image()->points_data().size(), 1);
+
         QSignalSpy lookups(&f.screen(), &ImageLoaderScreen::lookup_done);
         if (answer == "escape")
             QTest::keyClick(f.window, Qt::Key_Escape);
-        else if (answer == "outside")
-            f.click(QPointF(5, f.window->height() - 5));
+        else if (answer == "enter")
+            QTest::keyClick(f.window, Qt::Key_Return);
         else
             f.click(qPrintable(answer));
-        MarksFixture::rest();
+        f.rest();
         QTRY_VERIFY(!f.dialog()->property("visible").toBool());
         QTRY_VERIFY(!f.screen().popups()->dialog_open());
 
@@ -269,18 +203,101 @@ private slots:
             QVERIFY(!add->isEnabled());
             QVERIFY(!f.read());
             QTest::keyClick(f.window, Qt::Key_Escape);
-            MarksFixture::rest();
+            f.rest();
             QVERIFY(!f.screen().popups()->popup_open());
         }
         QTRY_VERIFY(add->isEnabled());
         QVERIFY(!lookups.isEmpty());
         QVERIFY(!f.image()->is_adding_point());
         QVERIFY(f.image()->points_data().isEmpty());
-        const bool saved = answer == "dialog_confirm" && message.isEmpty();
+        const bool saved = (answer == "dialog_confirm" || answer == "enter") && message.isEmpty();
         QCOMPARE(f.read().has_value(), saved);
         QTRY_COMPARE(f.markers().size(), saved ? 1 : 0);
+        // Enter ends the dialog and nothing else: no program call.
+        QVERIFY(!f.screen().popups()->popup_open() || !message.isEmpty());
         if (saved)
-            fuzzy_compare(f.centre(f.markers()[0]), press);
+            near(ViewFixture::centre(f.markers()[0]), press);
+    }
+
+    // Saving over a checkpoint that has a mark says so before SAVE and after it; a removal
+    // is confirmed; neither changes the zoom.
+    void replacing_and_removing_are_said() {
+        ViewFixture f;
+        f.open();
+        f.show_ready("512");
+        f.wheel(ViewFixture::centre(f.container()), {0, 120});
+        for (const char* number : {"4", "4"}) {
+            f.click("btn_add_mark");
+            f.rest();
+            f.click(f.on_picture({0.5, 0.5}));
+            QTRY_VERIFY(f.tools().dialog_shown());
+            f.type(number);
+            QQuickItem* notice = f.item("checkpoint_notice");
+            const bool has_mark = f.marks().product("512") != nullptr;
+            QCOMPARE(notice->isVisible(), has_mark);
+            if (has_mark)
+                QCOMPARE(notice->property("text").toString(),
+                         QString("Checkpoint 4 has a mark: SAVE replaces it."));
+            QTest::keyClick(f.window, Qt::Key_Return);
+            f.rest();
+            QTRY_VERIFY(!f.dialog()->property("visible").toBool());
+            QTRY_VERIFY(f.screen().message_line()->text().contains("saved"));
+            QVERIFY2(f.screen().message_line()->text().endsWith(
+                         has_mark ? "Checkpoint 4 saved for 512, in place of its earlier mark"
+                                  : "Checkpoint 4 saved for 512"),
+                     qPrintable(f.screen().message_line()->text()));
+        }
+        QCOMPARE(qRound(f.container()->scale() * 100), 110);
+        f.click("btn_remove_marks");
+        QTRY_VERIFY(f.dialog()->property("opened").toBool());
+        f.type("4");
+        QTest::keyClick(f.window, Qt::Key_Return);
+        f.rest();
+        QTRY_VERIFY(f.screen().message_line()->text().endsWith("Checkpoint 4 removed for 512"));
+        QCOMPARE(f.markers().size(), 0);
+        QCOMPARE(qRound(f.container()->scale() * 100), 110);
+    }
+
+    // A portrait picture leaves bands beside it in the frame: a press there places nothing.
+    void a_point_is_taken_only_on_the_picture() {
+        ViewFixture f;
+        QDir().mkpath(f.images());
+        QVERIFY(picture_with_feature({300, 600}, {0.5, 0.5}).save(f.images() + "/512.png"));
+        f.open();
+        f.show_ready("512");
+        const QRectF picture = scene_rect(f.picture());
+        const QRectF frame = scene_rect(f.container());
+        QVERIFY(picture.left() > frame.left() + 20);
+        f.click("btn_add_mark");
+        f.rest();
+        f.click({(frame.left() + picture.left()) / 2, picture.center().y()});
+        f.click({(frame.right() + picture.right()) / 2, picture.center().y()});
+        f.rest();
+        QVERIFY(!f.tools().dialog_shown());
+        QVERIFY(f.image()->is_adding_point());
+        f.click(picture.topLeft() + QPointF(2, 2));
+        QTRY_VERIFY(f.tools().dialog_shown());
+    }
+
+    // Labels of marks at the picture's corners stay inside the frame.
+    void labels_near_an_edge_stay_whole() {
+        ViewFixture f;
+        f.open();
+        f.show_ready("512");
+        const double w = f.image()->width();
+        const double h = f.image()->height();
+        f.write(QStringLiteral(R"({"512": {"1": [{"x": %1, "y": %2}], "2": [{"x": 1, "y": 1}],
+                                  "3": [{"x": 1, "y": %2}], "4": [{"x": %1, "y": 1}]}})")
+                    .arg(w - 1)
+                    .arg(h - 1)
+                    .toUtf8());
+        f.show_ready("512");
+        QTRY_COMPARE(f.drawn("mark_label").size(), 4);
+        const QRectF frame(0, 0, w, h);
+        for (const QQuickItem* label : f.drawn("mark_label")) {
+            const QRectF at(label->x(), label->y(), label->width(), label->height());
+            QVERIFY2(frame.contains(at), qPrintable(label->property("text").toString()));
+        }
     }
 
     void eye_toggled_twice() {
@@ -292,14 +309,14 @@ private slots:
         QCOMPARE(eye->property("accessible_name").toString(), QString("Hide marks"));
         QSignalSpy lookups(&f.screen(), &ImageLoaderScreen::lookup_done);
         f.click("btn_eye");
-        MarksFixture::rest();
+        f.rest();
         QCOMPARE(lookups.size(), 1);
         QCOMPARE(eye->property("icon_name").toString(), QString("eye-off"));
         QCOMPARE(eye->property("accessible_name").toString(), QString("Show marks"));
         QCOMPARE(f.markers().size(), 0);
         QCOMPARE(f.image()->product_id(), QString("512"));
         f.click("btn_eye");
-        MarksFixture::rest();
+        f.rest();
         QCOMPARE(lookups.size(), 2);
         QCOMPARE(eye->property("icon_name").toString(), QString("eye"));
         QTRY_COMPARE(f.markers().size(), 1);
@@ -320,7 +337,7 @@ private slots:
         f.write(R"({"512": {"4": [{"x": 10, "y": 10}], "5": [{"x": 30, "y": 10}]}})");
         f.show("512");
         f.image()->check_position(512, {3}); // checkpoint 4 passed
-        MarksFixture::rest();
+        f.rest();
         f.click("btn_remove_marks");
         QTRY_VERIFY(f.dialog()->property("opened").toBool());
         QCOMPARE(f.dialog()->property("title").toString(), QString("Remove Checkpoint"));
@@ -328,7 +345,7 @@ private slots:
         f.type("5");
         QSignalSpy lookups(&f.screen(), &ImageLoaderScreen::lookup_done);
         f.click("dialog_confirm");
-        MarksFixture::rest();
+        f.rest();
         // What is left is drawn again, red even for a passed checkpoint; no lookup follows.
         QTRY_COMPARE(f.markers().size(), 1);
         QCOMPARE(f.markers()[0]->property("color").value<QColor>(), QColor(255, 0, 0));
@@ -344,7 +361,7 @@ private slots:
             QVERIFY(!f.item(name)->isEnabled());
             f.click(name);
         }
-        MarksFixture::rest();
+        f.rest();
         QVERIFY(!f.screen().popups()->popup_open());
         QVERIFY(!f.screen().popups()->dialog_open());
         QVERIFY(f.tools().eye_open());
@@ -357,8 +374,7 @@ private slots:
             QQuickItem* button = f.item(name);
             QVERIFY(button->isEnabled());
             QCOMPARE(button->property("accessible_name").toString(), QString(text));
-            const QRectF rect = button->mapRectToScene({0, 0, button->width(), button->height()});
-            QVERIFY(QRectF(0, 0, 1024, 640).contains(rect));
+            QVERIFY(QRectF(0, 0, 1024, 640).contains(scene_rect(button)));
         }
     }
 };

@@ -50,14 +50,14 @@ private slots:
         LinkView v;
         v.open();
         const QString address = QRegularExpression::escape(v.address());
-        const QRegularExpression online("^PLC " + address + " online, \\d+ ms$");
+        const QRegularExpression online("^PLC " + address + " online, under \\d+ ms$");
         QTRY_VERIFY_WITH_TIMEOUT(online.match(v.text("plc_link")).hasMatch(), 5000);
         QCOMPARE(accessible_name(v.item("plc_link")), v.text("plc_link"));
 
         const std::uint16_t port = v.f.plc.sim.port();
         v.f.plc.sim.stop();
-        const QRegularExpression offline("^PLC " + address +
-                                         " offline since (\\d\\d:\\d\\d:\\d\\d): connect error$");
+        const QRegularExpression offline(
+            "^PLC " + address + " offline since (\\d\\d:\\d\\d:\\d\\d): connection error$");
         QTRY_VERIFY_WITH_TIMEOUT(offline.match(v.text("plc_link")).hasMatch(), 5000);
         const QString since = offline.match(v.text("plc_link")).captured(1);
         QVERIFY(qAbs(QTime::fromString(since, "HH:mm:ss").secsTo(QTime::currentTime())) <= 3);
@@ -99,13 +99,18 @@ private slots:
         QTRY_VERIFY(kept.match(v.text("message_line")).hasMatch());
         QCOMPARE(accessible_name(v.item("message_line")),
                  "Last message: " + v.text("message_line"));
-        // The popup closes at an applied poll result, as ever; the line keeps its text.
-        QTRY_VERIFY_WITH_TIMEOUT(!v.f.s().popups()->popup_open(), 5000);
+        // An error stays over applied poll results until the operator closes it; the line
+        // keeps its text.
+        QTest::qWait(1500);
+        QVERIFY(v.f.s().popups()->popup_error());
+        v.f.screen.app->dispatch_key(13, QString(), {});
+        QTRY_VERIFY(!v.f.s().popups()->popup_open());
         QVERIFY(kept.match(v.text("message_line")).hasMatch());
-        // Escape redraws the program shown: no new lookup.
+        // Escape redraws the program shown, its message again: no new lookup.
         v.f.screen.app->dispatch_key(27, QString(), {});
         QTest::qWait(200);
         QVERIFY(kept.match(v.text("message_line")).hasMatch());
+        v.f.s().popups()->acknowledge_popup();
         // Until the next lookup.
         v.f.s().set_image_name("512");
         v.f.s().load_image(false);

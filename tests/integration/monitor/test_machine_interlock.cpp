@@ -386,7 +386,8 @@ private slots:
         QVERIFY(f.s().popups()->popup_message().startsWith("M104 (sw) is still 1 since "));
         QVERIFY(f.s().popups()->popup_message().contains("Retrying"));
         QVERIFY(f.s().message_line()->text().contains("M104 (sw) is still 1"));
-        f.s().popups()->dismiss_popup(); // neither the operator nor a poll closes it
+        f.s().popups()->dismiss_popup(); // neither a poll nor the operator closes it
+        f.s().popups()->acknowledge_popup();
         QTest::qWait(1500);
         QVERIFY(f.s().popups()->popup_held());
         QCOMPARE(f.plc.sim.device("M104"), 1);

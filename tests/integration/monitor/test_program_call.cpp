@@ -1,6 +1,7 @@
 // The program call task on the operator screen against a simulated PLC: a new program,
 // the same program again while ready and while not ready, an unreachable PLC.
 #include "monitor_fixture.h"
+#include "screens/image_loader/popup_slot.h"
 
 #include <QElapsedTimer>
 
@@ -57,18 +58,25 @@ private slots:
         look_up_with_plc_call(f);
         QTRY_COMPARE_WITH_TIMEOUT(f.s().run_monitor()->load_state(), RunState::ready, 8000);
         f.plc.sim.clear_log();
+        // Timed from the popup's opening, which comes just before the hold's start, not from
+        // when the test sees it: on a busy machine that may be a few hundred ms later.
         QElapsedTimer held;
+        QObject::connect(f.s().popups(), &PopupSlot::popup_opened, f.s().popups(),
+                         [&held](const QString& message) {
+                             if (message == "Program already called")
+                                 held.start();
+                         });
         look_up_with_plc_call(f);
         QTRY_COMPARE(f.s().popups()->popup_message(), QString("Program already called"));
         QVERIFY(f.s().popups()->popup_show_btn());
         QCOMPARE(f.s().run_monitor()->load_state(), RunState::already_called);
-        held.start();
+        QVERIFY(held.isValid());
         QTest::qWait(3000); // poll results during the hold change neither button nor popup
         QVERIFY(f.s().popups()->popup_open());
         QCOMPARE(f.s().run_monitor()->btn_run_text(), QString("Ready to Run"));
         QTRY_VERIFY_WITH_TIMEOUT(f.s().run_monitor()->load_state() != RunState::already_called,
                                  4000);
-        QVERIFY(held.elapsed() >= 4800);
+        QVERIFY2(held.elapsed() >= 4800, qPrintable(QString::number(held.elapsed())));
         QVERIFY(f.writes().isEmpty());
     }
 
@@ -134,7 +142,7 @@ private slots:
         QVERIFY(!f.diag.lines().join('\n').contains("Called prg"));
 
         f.plc.sim.set_faults({});
-        f.s().popups()->dismiss_popup();
+        f.s().popups()->acknowledge_popup();
         f.plc.sim.clear_log();
         look_up_with_plc_call(f);
         QTRY_VERIFY_WITH_TIMEOUT(f.diag.contains("Called prg: 12"), 6000);

@@ -137,7 +137,7 @@ private slots:
         r.config += "img_directory = " + r.f.screen.images().toUtf8() + "\n";
         r.start();
         QTRY_VERIFY_WITH_TIMEOUT(r.popups().popup_open(), 3000);
-        r.popups().dismiss_popup();
+        r.popups().acknowledge_popup(); // as the operator does
         QTRY_VERIFY_WITH_TIMEOUT(r.s().run_monitor()->load_state() == RunState::ready, 4000);
         QTRY_VERIFY(!r.popups().popup_open());
         r.f.plc.sim.clear_log();
@@ -147,7 +147,7 @@ private slots:
                             "Nothing was sent.";
         QTRY_VERIFY_WITH_TIMEOUT(r.popups().popup_message() == why, 2000);
         QVERIFY(r.f.diag.contains("PLC: nothing sent: " + why));
-        r.popups().dismiss_popup();
+        r.popups().acknowledge_popup(); // as the operator does
         QTRY_VERIFY(!r.popups().popup_open());
         r.f.scan("12");
         QTest::qWait(1500);

@@ -44,7 +44,7 @@ struct ScreenFixture {
     // Lets deferred calls run and closes whatever popup start-up opened.
     void settle() const {
         QTest::qWait(50);
-        screen().popups()->dismiss_popup();
+        screen().popups()->acknowledge_popup();
         QTest::qWait(20);
         QVERIFY(!screen().popups()->popup_open());
     }

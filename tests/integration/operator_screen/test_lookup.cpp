@@ -118,6 +118,27 @@ private slots:
         QTRY_VERIFY(!f.screen().popups()->popup_open());
     }
 
+    // An error waits for the operator: the station's own closing (a poll result) leaves it,
+    // the operator's closes it; an information message goes either way.
+    void errors_wait_for_the_operator() {
+        ScreenFixture f;
+        f.start();
+        PopupSlot& popups = *f.screen().popups();
+        popups.show_error("Image '7' not found.");
+        QTRY_VERIFY(popups.popup_open());
+        QVERIFY(popups.popup_error());
+        popups.dismiss_popup();
+        QTest::qWait(20);
+        QVERIFY(popups.popup_open());
+        popups.acknowledge_popup();
+        QTRY_VERIFY(!popups.popup_open());
+        popups.show_popup("Updated successfully!");
+        QTRY_VERIFY(popups.popup_open());
+        QVERIFY(!popups.popup_error());
+        popups.dismiss_popup();
+        QTRY_VERIFY(!popups.popup_open());
+    }
+
     void unfound_hand_over_program_returns_on_every_entry() {
         ScreenFixture f;
         f.start();
@@ -147,9 +168,12 @@ private slots:
         QTest::newRow("no partial match") << "51"
                                           << ""
                                           << "keep";
-        QTest::newRow("no trimming") << " 512"
-                                     << ""
-                                     << "keep";
+        // As scanned with blanks around it, or typed in full width.
+        QTest::newRow("blanks around dropped") << " 512 "
+                                               << "(512)   Bracket\nP300t"
+                                               << "512";
+        QTest::newRow("full width") << QString::fromUtf8("５１２") << "(512)   Bracket\nP300t"
+                                    << "512";
     }
     void filter_products() {
         QFETCH(QString, search);

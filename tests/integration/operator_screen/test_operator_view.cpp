@@ -180,10 +180,19 @@ private slots:
         QCOMPARE(f.shown_file(), QString("512.png"));
         QTRY_COMPARE(v.item("setup_picture")->property("status").toInt(), 1); // Ready
         QVERIFY(!v.item("qr_picture")->property("source").toString().isEmpty());
-        // Enter asked for a program call, which fails without PLC settings.
+        // Enter asked for a program call, which fails without PLC settings: an error, which
+        // a click outside leaves open; its OK button closes it.
         QTRY_COMPARE(f.screen().popups()->popup_message(), f.app->get_lang("plc_error"));
+        QVERIFY(f.screen().popups()->popup_error());
+        QTRY_VERIFY(window->findChild<QObject*>("popup")->property("opened").toBool());
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::qWait(50);
+        QVERIFY(f.screen().popups()->popup_open());
+        QQuickItem* ok = v.item("popup_ok");
+        QTest::mouseClick(window, Qt::LeftButton, {}, on_window(ok).center().toPoint());
+        QTRY_VERIFY(!f.screen().popups()->popup_open());
 
-        // A click outside the popup closes it and empties the slot.
+        // A click outside an information message closes it and empties the slot.
         f.screen().popups()->show_popup("message");
         QTRY_VERIFY(f.screen().popups()->popup_open());
         QTRY_VERIFY(window->findChild<QObject*>("popup")->property("opened").toBool());
@@ -275,6 +284,24 @@ private slots:
                  "the product info line is cut short");
     }
 
+    // A product name longer than the line allows is cut short within the first line; the
+    // machine line always shows on the second.
+    void the_machine_line_always_shows() {
+        OperatorView v;
+        v.open(QSize(1024, 640));
+        if (QTest::currentTestFailed())
+            return;
+        v.f.app->catalogue().replace(
+            ProductList{{"BL600", "512", QString(60, QChar(0x30D6))}}); // sixty katakana letters
+        v.f.screen().filter_products("512");
+        QTRY_COMPARE(v.text("machine_line"), QString("BL600t"));
+        QVERIFY(v.item("machine_line")->isVisible());
+        QVERIFY(!v.item("machine_line")->property("truncated").toBool());
+        QVERIFY(v.item("product_line")->property("truncated").toBool());
+        QCOMPARE(v.item("product_line")->property("lineCount").toInt(), 1);
+        QCOMPARE(accessible_name(v.item("product_name")), v.f.screen().product_name());
+    }
+
     void entry_ready_for_the_next_scan_after_a_lookup_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("key");
@@ -327,12 +354,14 @@ private slots:
         type(v.window, "512");
         QQuickItem* search = v.item("search_field");
         QQuickItem* entry = v.item("image_name");
-        QTest::mouseClick(v.window, Qt::LeftButton, {}, on_window(search).center().toPoint());
-        QTRY_VERIFY(search->hasActiveFocus());
-        if (by_click)
+        if (by_click) {
+            QTest::mouseClick(v.window, Qt::LeftButton, {}, on_window(search).center().toPoint());
+            QTRY_VERIFY(search->hasActiveFocus());
             QTest::mouseClick(v.window, Qt::LeftButton, {}, on_window(entry).center().toPoint());
-        else
-            QTest::keyClick(v.window, Qt::Key_Tab);
+        } else {
+            v.item("btn_load")->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(v.window, Qt::Key_Backtab);
+        }
         QTRY_VERIFY(entry->hasActiveFocus());
         QTRY_COMPARE(entry->property("selectedText").toString(), QString("512"));
     }
@@ -445,6 +474,87 @@ private slots:
                                 accessible_name(v.item("plc_program")),
                                 accessible_name(v.item("message_line"))};
         QCOMPARE(shown, texts);
+    }
+
+    // A scanner types into whatever has the focus: its digits reach the entry and its Enter
+    // looks the scan up with the PLC call (which fails here, without PLC settings, and says
+    // so), from every screen, dialog and view; what was in the way closes.
+    void a_scan_lands_wherever_the_focus_is_data() {
+        QTest::addColumn<QString>("place");
+        QTest::newRow("after Servo ON") << "servo";
+        QTest::newRow("line selection") << "select_category";
+        QTest::newRow("history view") << "history";
+        QTest::newRow("settings dialog") << "settings";
+        QTest::newRow("language menu") << "menu";
+        QTest::newRow("an error") << "error";
+    }
+    void a_scan_lands_wherever_the_focus_is() {
+        QFETCH(QString, place);
+        OperatorView v;
+        v.open(QSize(1024, 640), {"512.png", "1001.png"});
+        if (QTest::currentTestFailed())
+            return;
+        ImageLoaderScreen& s = v.f.screen();
+        s.set_image_name("512");
+        const auto click = [&](const char* name) {
+            QTest::mouseClick(v.window, Qt::LeftButton, {},
+                              on_window(v.item(name)).center().toPoint());
+        };
+        if (place == "servo") {
+            click("btn_prepare"); // fails without PLC settings: an error to close first
+            QTRY_VERIFY(s.popups()->popup_open());
+            QTest::keyClick(v.window, Qt::Key_Escape);
+            QTRY_VERIFY(!s.popups()->popup_open());
+        } else if (place == "select_category") {
+            click("btn_lines");
+        } else if (place == "history") {
+            click("btn_history");
+        } else if (place == "settings") {
+            click("btn_settings");
+        } else if (place == "menu") {
+            click("btn_language");
+        } else if (place == "error") {
+            s.popups()->show_error("Image '7' not found.");
+        }
+        QTest::qWait(300);
+        type(v.window, "1001");
+        QCOMPARE(s.image_name(), QString("1001"));
+        QTest::keyClick(v.window, Qt::Key_Return);
+        QTRY_COMPARE(v.f.shown_file(), QString("1001.png"));
+        QCOMPARE(s.image_name(), QString("1001"));
+        QCOMPARE(v.f.app->current_screen(), QString("image_loader"));
+        QTRY_COMPARE(s.popups()->popup_message(), v.f.app->get_lang("plc_error"));
+        QVERIFY(!s.run_history()->view_open());
+        QVERIFY(!s.settings_room()->menu_open());
+        QCOMPARE(s.settings_room()->dialog_open(), place == "settings");
+    }
+
+    // After a control has done its work the entry has the keyboard again, so that the next
+    // scan lands there without a click.
+    void the_entry_takes_the_keyboard_back_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("Run PLC by the keyboard") << "btn_load";
+        QTest::newRow("Servo ON by the keyboard") << "btn_prepare";
+        QTest::newRow("the settings dialog") << "btn_settings";
+        QTest::newRow("the language menu") << "btn_language";
+        QTest::newRow("the history view") << "btn_history";
+    }
+    void the_entry_takes_the_keyboard_back() {
+        QFETCH(QString, control);
+        OperatorView v;
+        v.open(QSize(1024, 640));
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem* entry = v.item("image_name");
+        v.item(control)->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(v.window, Qt::Key_Space); // pressed from the keyboard
+        QTest::qWait(300);
+        // Whatever it opened closes with Escape; a message it brought up too.
+        for (int i = 0; i < 3 && !entry->hasActiveFocus(); ++i) {
+            QTest::keyClick(v.window, Qt::Key_Escape);
+            QTest::qWait(200);
+        }
+        QTRY_VERIFY(entry->hasActiveFocus());
     }
 };
 

@@ -1,9 +1,9 @@
 // The screen manager with the real layouts, offscreen: screen switches that follow each
 // other faster than the fall-out transition leave the current screen alone on the window,
 // whole, and the one that takes the clicks.
+#include "app/station_window.h"
 #include "integration/operator_screen/screen_fixture.h"
 #include "screens_loaded.h"
-#include "app/station_window.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -59,9 +59,11 @@ private slots:
         QTest::qWait(400);
 
         const QString current = switches.last();
+        QTRY_VERIFY(screen_item(window, current));
         for (const QString& name : screen_names) {
+            // A screen is made when it is first shown.
             QQuickItem* screen = screen_item(window, name);
-            QCOMPARE(screen->isVisible(), name == current);
+            QCOMPARE(screen && screen->isVisible(), name == current);
         }
         QQuickItem* shown = screen_item(window, current);
         QCOMPARE(shown->opacity(), 1.0);
@@ -80,6 +82,34 @@ private slots:
         QVERIFY2(!grabber || shown->isAncestorOf(grabber),
                  qPrintable("the press went to '" + taker + "' of another screen"));
         QCOMPARE(search->hasActiveFocus(), current == "image_loader");
+    }
+
+    // The line selection and the product list are made when first shown, not at start,
+    // and kept once made.
+    void screens_made_when_first_shown() {
+        ScreenFixture f;
+        f.start();
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = build(engine, *f.app);
+        QVERIFY(window);
+        window->resize(1024, 640);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(screens_loaded(window));
+        QTest::qWait(500);
+        QVERIFY(screen_item(window, "image_loader"));
+        QVERIFY(!screen_item(window, "select_category"));
+        QVERIFY(!screen_item(window, "products"));
+        f.app->go_to("select_category", "left");
+        QTRY_VERIFY(screen_item(window, "select_category"));
+        QVERIFY(!screen_item(window, "products"));
+        f.app->go_to("products", "left");
+        QTRY_VERIFY(screen_item(window, "products"));
+        QQuickItem* lines = screen_item(window, "select_category");
+        f.app->go_to("image_loader", "right");
+        QTest::qWait(400);
+        QCOMPARE(screen_item(window, "select_category"), lines);
+        QVERIFY(screen_item(window, "products"));
     }
 };
 

@@ -333,6 +333,29 @@ private slots:
                                                            : QString("Image '512' not found."));
     }
 
+    // SAVE stores the paths and reads the workbook again: a workbook that cannot be read is
+    // said to the operator (the message line at once, a notice once the success is closed),
+    // and the catalogue read before stays.
+    void a_refused_reload_is_shown() {
+        View v;
+        v.start(QStringLiteral("[Settings]\nlanguage = English\nproduct_file_path = %1\n")
+                    .arg(XLSX_FIXTURE_DIR "/ordinary.xlsx")
+                    .toUtf8());
+        QTRY_VERIFY(v.station.app->products() && !v.station.app->products()->isEmpty());
+        const qsizetype products = v.station.app->products()->size();
+        v.open_dialog();
+        v.type_into("product_file_path", XLSX_FIXTURE_DIR "/not_a_zip.xlsx");
+        v.click(v.find("btn_save"));
+        QTRY_COMPARE(v.screen().popups()->popup_message(), QString("Updated successfully!"));
+        const QString refused = "not_a_zip.xlsx is not used: ";
+        QTRY_VERIFY2(v.screen().message_line()->text().contains(refused),
+                     qPrintable(v.screen().message_line()->text()));
+        v.screen().popups()->dismiss_popup();
+        QTRY_VERIFY2(v.screen().popups()->popup_message().startsWith(refused),
+                     qPrintable(v.screen().popups()->popup_message()));
+        QCOMPARE(v.station.app->products()->size(), products);
+    }
+
     void qr_type_is_stored_when_chosen() {
         View v;
         v.start("[Settings]\nlanguage = English\nqr_type = program\n");
@@ -406,6 +429,14 @@ private slots:
         for (QQuickItem* item : v.menu_items()) {
             labels << item->property("text").toString();
             QCOMPARE(item->height(), 56.0);
+            // The language in use is ticked, and checked for assistive tools.
+            const bool in_use = labels.last() == "English";
+            QCOMPARE(item->findChild<QQuickItem*>("language_in_use") != nullptr &&
+                         item->findChild<QQuickItem*>("language_in_use")->isVisible(),
+                     in_use);
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(item);
+            QVERIFY(face && face->state().checkable);
+            QCOMPARE(bool(face->state().checked), in_use);
         }
         QCOMPARE(labels, language_names());
         QTest::mouseClick(v.window, Qt::LeftButton, {}, QPoint(300, 400)); // outside it
@@ -419,14 +450,23 @@ private slots:
         QCOMPARE(menu->property("parent").value<QQuickItem*>(), v.find("btn_language"));
     }
 
-    void enter_with_the_dialog_open_runs_the_lookup() {
+    // Enter in a field of the dialog is the field's; a scan with the dialog open reaches the
+    // program entry, and its Enter looks it up with the PLC call, the dialog left open.
+    void enter_with_the_dialog_open_acts_on_a_scan_only() {
         View v;
         v.start("[Settings]\nlanguage = English\n");
         v.station.add_image("512.png");
-        v.screen().set_image_name("512");
+        v.screen().set_image_name("7");
         v.open_dialog();
         v.click(v.find("img_directory"));
         QTRY_VERIFY(v.find("img_directory")->hasActiveFocus());
+        QTest::keyClick(v.window, Qt::Key_Return);
+        QTest::qWait(50);
+        QVERIFY(v.station.shown_file().isEmpty());
+        v.find("btn_cancel")->forceActiveFocus(); // no text field has the focus
+        for (char c : {'5', '1', '2'})
+            QTest::keyClick(v.window, c);
+        QCOMPARE(v.screen().image_name(), QString("512"));
         QTest::keyClick(v.window, Qt::Key_Return);
         QCOMPARE(v.station.shown_file(), QString("512.png"));
         // With the PLC call: without PLC settings it fails and says so.

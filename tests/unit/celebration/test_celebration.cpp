@@ -118,14 +118,19 @@ private slots:
         const QPointF centre = load->mapToScene({load->width() / 2, load->height() / 2});
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
         QTRY_COMPARE(f.shown_file(), QString("512.png"));
-        f.screen().popups()->dismiss_popup(); // the program call fails without PLC settings
+        f.screen().popups()->acknowledge_popup(); // the program call fails without PLC settings
 
-        // Typing "s" in a field: the field has the letter and the standing display starts.
+        // An "s" typed into a field is the field's: no show over the screen.
         QQuickItem* search = item("search_field");
         search->forceActiveFocus();
         QTest::keyClick(window, 's');
         QCOMPARE(search->property("text").toString(), QString("s"));
-        QTRY_VERIFY(c.fw() && c.fw()->started());
+        QTest::qWait(50);
+        QVERIFY(c.fw() && !c.fw()->started());
+        // With the focus on a control that is no text field, "s" starts the standing display.
+        item("btn_load")->forceActiveFocus();
+        QTest::keyClick(window, 's');
+        QTRY_VERIFY(c.fw()->started());
 
         QQuickItem* overlay = item("celebration");
         QVERIFY(overlay->isVisible());

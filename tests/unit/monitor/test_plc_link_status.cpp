@@ -69,17 +69,17 @@ private slots:
             << "PLC program unknown" << false;
         QTest::newRow("online") << QList<Step>{address("127.0.0.1:5000"),
                                                poll(read("14:00:00", 2, 512))}
-                                << "PLC " + a + " online, 2 ms"
+                                << "PLC " + a + " online, under 10 ms"
                                 << "PLC program 512" << false;
         QTest::newRow("the latest round trip")
             << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)),
                            poll(read("14:00:01", 17, 512))}
-            << "PLC " + a + " online, 17 ms"
+            << "PLC " + a + " online, under 20 ms"
             << "PLC program 512" << false;
         QTest::newRow("offline: connect error")
             << QList<Step>{address("127.0.0.1:5000"), poll(read("14:02:10", 2, 512)),
                            poll(failed("14:02:11", "connect error", refused))}
-            << "PLC " + a + " offline since 14:02:11: connect error"
+            << "PLC " + a + " offline since 14:02:11: connection error"
             << "PLC program unknown" << false;
         QTest::newRow("offline since the first failure, with the latest")
             << QList<Step>{address("127.0.0.1:5000"),
@@ -112,7 +112,7 @@ private slots:
         QTest::newRow("a missing setting")
             << QList<Step>{address("127.0.0.1:5000"),
                            poll(failed("09:15:00", "no device named for 'p3'", ""))}
-            << "PLC " + a + " offline since 09:15:00: no device named for 'p3'"
+            << "PLC " + a + " offline since 09:15:00: no p3 in plc.ini"
             << "PLC program unknown" << false;
         QTest::newRow("incomplete status")
             << QList<Step>{address("127.0.0.1:5000"), poll(failed("09:15:00", "", ""))}
@@ -122,19 +122,19 @@ private slots:
             << QList<Step>{address("127.0.0.1:5000"),
                            poll(failed("14:02:11", "connect error", refused)),
                            poll(read("14:05:00", 3, 512))}
-            << "PLC " + a + " online, 3 ms"
+            << "PLC " + a + " online, under 10 ms"
             << "PLC program 512" << false;
         QTest::newRow("offline again: a new since")
             << QList<Step>{address("127.0.0.1:5000"),
                            poll(failed("14:02:11", "connect error", refused)),
                            poll(read("14:05:00", 3, 512)),
                            poll(failed("14:06:30", "connect error", refused))}
-            << "PLC " + a + " offline since 14:06:30: connect error"
+            << "PLC " + a + " offline since 14:06:30: connection error"
             << "PLC program unknown" << false;
         QTest::newRow("an answer 2.4 s old: online")
             << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)),
                            answered(2400, "14:00:00")}
-            << "PLC " + a + " online, 2 ms"
+            << "PLC " + a + " online, under 10 ms"
             << "PLC program 512" << false;
         QTest::newRow("no answer for 3 s")
             << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)),
@@ -149,35 +149,35 @@ private slots:
         QTest::newRow("an answer again")
             << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)),
                            answered(3100, "14:00:00"), answered(100, "14:00:04")}
-            << "PLC " + a + " online, 2 ms"
+            << "PLC " + a + " online, under 10 ms"
             << "PLC program 512" << false;
         QTest::newRow("same program on screen")
             << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)), screen("512")}
-            << "PLC " + a + " online, 2 ms"
+            << "PLC " + a + " online, under 10 ms"
             << "PLC program 512, on screen 512" << false;
         QTest::newRow("same number, other spelling")
             << QList<Step>{address("127.0.0.1:5000"), screen("0512"),
                            poll(read("14:00:00", 2, 512))}
-            << "PLC " + a + " online, 2 ms"
+            << "PLC " + a + " online, under 10 ms"
             << "PLC program 512, on screen 0512" << false;
         QTest::newRow("other program on screen")
             << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)), screen("513")}
-            << "PLC " + a + " online, 2 ms"
+            << "PLC " + a + " online, under 10 ms"
             << "PLC program 512 differs from 513 on screen" << true;
         QTest::newRow("the PLC takes the screen's program")
             << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)), screen("513"),
                            poll(read("14:00:01", 2, 513))}
-            << "PLC " + a + " online, 2 ms"
+            << "PLC " + a + " online, under 10 ms"
             << "PLC program 513, on screen 513" << false;
         QTest::newRow("the screen empties")
             << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)), screen("513"),
                            screen(std::nullopt)}
-            << "PLC " + a + " online, 2 ms"
+            << "PLC " + a + " online, under 10 ms"
             << "PLC program 512" << false;
         QTest::newRow("offline: nothing to compare")
             << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)), screen("513"),
                            poll(failed("14:00:01", "connect error", refused))}
-            << "PLC " + a + " offline since 14:00:01: connect error"
+            << "PLC " + a + " offline since 14:00:01: connection error"
             << "PLC program unknown" << false;
         QTest::newRow("japanese")
             << QList<Step>{address("127.0.0.1:5000"),
@@ -185,10 +185,24 @@ private slots:
                            language("日本語")}
             << QString::fromUtf8("PLC 127.0.0.1:5000 14:02:11から切断: タイムアウト")
             << QString::fromUtf8("PLCのプログラム不明") << false;
+        // The poll's own causes in the operator's language.
+        QTest::newRow("japanese: connection error")
+            << QList<Step>{address("127.0.0.1:5000"),
+                           poll(failed("14:02:11", "connect error", refused)), language("日本語")}
+            << QString::fromUtf8("PLC 127.0.0.1:5000 14:02:11から切断: 接続エラー")
+            << QString::fromUtf8("PLCのプログラム不明") << false;
+        QTest::newRow("vietnamese: a bad port")
+            << QList<Step>{address("127.0.0.1:5000"),
+                           poll(failed("14:02:11",
+                                       "PLC setting \"port\" is not a port number: \"50x\"", "")),
+                           language("Tiếng Việt")}
+            << QString::fromUtf8(
+                   "PLC 127.0.0.1:5000 mất kết nối từ 14:02:11: cổng \"50x\" sai trong plc.ini")
+            << QString::fromUtf8("Chưa rõ chương trình PLC") << false;
         QTest::newRow("vietnamese")
             << QList<Step>{address("127.0.0.1:5000"), poll(read("14:00:00", 2, 512)), screen("513"),
                            language("Tiếng Việt")}
-            << QString::fromUtf8("PLC 127.0.0.1:5000 trực tuyến, 2 ms")
+            << QString::fromUtf8("PLC 127.0.0.1:5000 trực tuyến, dưới 10 ms")
             << QString::fromUtf8("Chương trình PLC 512 khác 513 trên màn hình") << true;
     }
 
@@ -223,7 +237,54 @@ private slots:
         QVERIFY(!model.stale());
     }
 
-    // The same result every second redraws nothing.
+    // The band shown for a sequence of round trips, and the last one kept whole for
+    // assistive tools: a slower answer shows at once, a faster one only once ten polls in
+    // a row have fitted a lower band.
+    void round_trip_band_data() {
+        QTest::addColumn<QList<int>>("round_trips");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("detail");
+        const QString a = "PLC 127.0.0.1:5000 online, ";
+        QTest::newRow("one poll") << QList<int>{3} << a + "under 10 ms" << a + "3 ms";
+        QTest::newRow("jitter within a band")
+            << QList<int>{3, 7, 1, 9} << a + "under 10 ms" << a + "9 ms";
+        QTest::newRow("slower: up at once")
+            << QList<int>{3, 3, 260} << a + "under 500 ms" << a + "260 ms";
+        QTest::newRow("hovering at a bound: stays up")
+            << QList<int>{9, 11, 9, 11, 9, 9, 9, 9, 9, 9, 9, 9, 11, 9} << a + "under 20 ms"
+            << a + "9 ms";
+        QTest::newRow("faster for nine polls: stays up")
+            << QList<int>{260, 3, 3, 3, 3, 3, 3, 3, 3, 3} << a + "under 500 ms" << a + "3 ms";
+        QTest::newRow("faster for ten polls: the highest of them")
+            << QList<int>{260, 3, 3, 3, 3, 30, 3, 3, 3, 3, 3} << a + "under 50 ms" << a + "3 ms";
+        QTest::newRow("past the last bound")
+            << QList<int>{7000} << a + "under 5000 ms" << a + "7000 ms";
+    }
+
+    void round_trip_band() {
+        QFETCH(QList<int>, round_trips);
+        PlcLinkStatus model;
+        model.set_language(english);
+        model.set_address("127.0.0.1:5000");
+        for (int ms : round_trips)
+            model.take_poll(read("14:00:00", ms, 512));
+        QTEST(model.text(), "text");
+        QTEST(model.detail(), "detail");
+    }
+
+    // A link lost and found again starts from the band of its first answer.
+    void band_after_link_loss() {
+        PlcLinkStatus model;
+        model.set_language(english);
+        model.set_address("127.0.0.1:5000");
+        model.take_poll(read("14:00:00", 300, 512));
+        model.take_poll(failed("14:00:01", "connect error", refused));
+        model.take_poll(read("14:00:02", 4, 512));
+        QCOMPARE(model.text(), QString("PLC 127.0.0.1:5000 online, under 10 ms"));
+    }
+
+    // The same result every second redraws nothing, nor does a round trip that changes
+    // within its band.
     void same_look_again() {
         PlcLinkStatus model;
         model.set_language(english);
@@ -231,6 +292,8 @@ private slots:
         model.take_poll(read("14:00:00", 2, 512));
         QSignalSpy changed(&model, &PlcLinkStatus::changed);
         model.take_poll(read("14:00:01", 2, 512));
+        model.take_poll(read("14:00:02", 8, 512));
+        QCOMPARE(changed.count(), 0);
         model.take_poll(failed("14:00:02", "connect error", refused));
         model.take_poll(failed("14:00:03", "connect error", refused));
         QCOMPARE(changed.count(), 1);

@@ -11,7 +11,7 @@ class TestKeyDispatch : public QObject {
 
     // A handler that notes its name and answers `handles`.
     static KeyDispatch::KeyHandler noting(QStringList& asked, const QString& name, bool handles) {
-        return [&asked, name, handles](int, const QString&, const QStringList&) {
+        return [&asked, name, handles](const KeyPress&) {
             asked << name;
             return handles;
         };
@@ -24,14 +24,14 @@ private slots:
         QStringList asked;
         keys.add(&screen, noting(asked, "screen", true));
         keys.add(&image, noting(asked, "image", false));
-        QVERIFY(keys.dispatch(13, "", {}));
+        QVERIFY(keys.dispatch(KeyPress{.key = 13}));
         QCOMPARE(asked, QStringList({"image", "screen"}));
 
         asked.clear();
         QObject unhandled;
         KeyDispatch none;
         none.add(&unhandled, noting(asked, "only", false));
-        QVERIFY(!none.dispatch(27, "", {}));
+        QVERIFY(!none.dispatch(KeyPress{.key = 27}));
     }
 
     void a_handler_leaves_with_its_owner() {
@@ -45,7 +45,7 @@ private slots:
             QCOMPARE(keys.handler_count(), 2);
         }
         QCOMPARE(keys.handler_count(), 1);
-        QVERIFY(!keys.dispatch(13, "", {}));
+        QVERIFY(!keys.dispatch(KeyPress{.key = 13}));
         QCOMPARE(asked, QStringList{"screen"});
     }
 
@@ -58,16 +58,16 @@ private slots:
         auto new_image = std::make_unique<QObject>();
         QStringList asked;
         keys.add(old_image.get(), noting(asked, "old image", true));
-        keys.add(&screen, [&](int, const QString&, const QStringList&) {
+        keys.add(&screen, [&](const KeyPress&) {
             asked << "screen";
             old_image.reset();
             keys.add(new_image.get(), noting(asked, "new image", true));
             return false;
         });
-        QVERIFY(!keys.dispatch(13, "", {}));
+        QVERIFY(!keys.dispatch(KeyPress{.key = 13}));
         QCOMPARE(asked, QStringList{"screen"});
         asked.clear();
-        QVERIFY(keys.dispatch(13, "", {}));
+        QVERIFY(keys.dispatch(KeyPress{.key = 13}));
         QCOMPARE(asked.first(), QString("new image"));
     }
 };
