@@ -41,6 +41,8 @@ ProgramCall::ProgramCall(Tolvar* app, RunMonitor* monitor, PopupSlot* popups, In
     , sequence_(app->tasks()) {
     hold_.setSingleShot(true);
     hold_.setInterval(5000);
+    // A coarse timer may end the hold up to 5 % (250 ms) early.
+    hold_.setTimerType(Qt::PreciseTimer);
     // The hold's end gives the state back to the monitor unless a later command has
     // taken it meanwhile.
     connect(&hold_, &QTimer::timeout, this, [this] {
