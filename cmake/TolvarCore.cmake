@@ -40,6 +40,10 @@ target_link_libraries(tolvar_core PUBLIC
   pugixml::pugixml
   nlohmann_json::nlohmann_json
   Threads::Threads)
+# The plant links (src/plant): libpq for the plant database, libmosquitto for the broker.
+pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
+pkg_check_modules(LIBMOSQUITTO REQUIRED IMPORTED_TARGET libmosquitto)
+target_link_libraries(tolvar_core PUBLIC PkgConfig::LIBPQ PkgConfig::LIBMOSQUITTO)
 if(WIN32)
   # DbgHelp names the crash report's frames; the shell and COM give the roaming folder;
   # Winsock carries the PLC link.

@@ -18,6 +18,7 @@ BUILD=(
   qml6-module-qt-labs-folderlistmodel
   libqt6svg6 libqt6sql6-sqlite libgl-dev
   libasio-dev libzip-dev libpugixml-dev libqrcodegencpp-dev nlohmann-json3-dev libxlsxwriter-dev
+  libpq-dev libmosquitto-dev
   libbenchmark-dev libjpeg62-turbo-dev libpng-dev
   fonts-materialdesignicons-webfont fonts-noto-cjk
   python3 python3-openpyxl python3-pil
@@ -28,6 +29,7 @@ TEST=(
   xvfb xauth xdotool zbar-tools imagemagick x11-utils procps desktop-file-utils
   dbus-daemon dbus-bin at-spi2-core gir1.2-atspi-2.0 python3-gi python3-segno
   g++-mingw-w64-x86-64 libreoffice-calc-nogui util-linux
+  postgresql-15 mosquitto mosquitto-clients openssl
 )
 WINDOWS=(wine64)
 

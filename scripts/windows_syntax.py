@@ -32,7 +32,8 @@ WINDOWS_DEFINES = ["-D_WIN32_WINNT=0x0A00", "-DNOMINMAX", "-DUNICODE", "-D_UNICO
 # of that folder is glibc's and must not be seen.
 LIBRARY_HEADERS = ["asio", "asio.hpp", "nlohmann", "pugixml.hpp", "pugiconfig.hpp", "zip.h",
                    "zipconf.h", "xlsxwriter.h", "xlsxwriter", "jpeglib.h", "jerror.h",
-                   "jmorecfg.h", "png.h", "pngconf.h", "pnglibconf.h"]
+                   "jmorecfg.h", "png.h", "pngconf.h", "pnglibconf.h", "mosquitto.h",
+                   "mqtt_protocol.h"]
 # Library headers that Debian keeps in the architecture's folder (libjpeg-turbo's
 # configuration); linked by their bare name.
 ARCH_LIBRARY_HEADERS = ["jconfig.h"]

@@ -140,7 +140,9 @@ int main(int argc, char** argv) {
     Tolvar app(nullptr);
     app.catalogue().replace(catalogue());
     HistoryRoom room(&app, {.screen_program = [] { return std::optional<int>(100512); },
-                            .say = [](const QString&) {}});
+                            .say = [](const QString&) {},
+                            .stored = {},
+                            .plant = {}});
     std::vector<double> verdicts;
     QElapsedTimer clock;
     for (int i = 0; i < 2000; ++i) {

@@ -5,10 +5,12 @@ import QtQuick.Layouts
 import Tolvar
 
 // One run of the history list: start time, program, product, line, duration and result,
-// the result in its colour.
+// the result in its colour; then, for a station that reports to a plant, whether the run
+// reached the plant database.
 RowLayout {
     id: row
-    // {"time", "program", "name", "line", "duration_text", "result", "result_text"}
+    // {"time", "program", "name", "line", "duration_text", "result", "result_text", "plant",
+    // "plant_state"}
     required property var modelData
     spacing: Theme.margin
     Accessible.role: Accessible.ListItem
@@ -34,5 +36,13 @@ RowLayout {
              : row.modelData.result === "NG" ? Theme.error : Theme.secondaryText
         font.bold: true
         Layout.preferredWidth: 160
+    }
+    Cell {
+        objectName: "history_plant"
+        visible: row.modelData.plant !== ""
+        text: row.modelData.plant
+        color: row.modelData.plant_state === "set_aside" ? "#f44336"
+             : row.modelData.plant_state === "waiting" ? "#ffb74d" : "#bdbdbd"
+        Layout.preferredWidth: 260
     }
 }

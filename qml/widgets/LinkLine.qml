@@ -5,7 +5,8 @@ import Tolvar
 
 // The PLC link as the status polls find it: a green or red dot, then the address and online
 // with the round-trip time, or offline since a clock time with the cause, in letters that
-// read from a distance.
+// read from a distance; then, for a station that reports to a plant, the plant links with
+// their own dot.
 RowLayout {
     id: line
     required property PlcLinkStatus link
@@ -35,5 +36,23 @@ RowLayout {
             id: lineMetrics
             font.pixelSize: Theme.lineFont
         }
+    }
+    Rectangle {
+        visible: line.link.plant_text !== ""
+        Layout.preferredWidth: Theme.linkDot
+        Layout.preferredHeight: Theme.linkDot
+        radius: width / 2
+        color: line.link.plant_ok ? Theme.linkOnline : Theme.linkOffline
+    }
+    Label {
+        objectName: line.name + "_plant"
+        visible: line.link.plant_text !== ""
+        // At most half the line: the PLC's link keeps the rest.
+        Layout.maximumWidth: line.width / 2
+        text: line.link.plant_text
+        color: Theme.linkText
+        font.pixelSize: Theme.lineFont
+        elide: Text.ElideRight
+        Accessible.name: text
     }
 }

@@ -37,6 +37,11 @@ CheckReport StationCheck::run(std::stop_token stop) const {
     report.results.push_back(check_plc_link(plc, stop));
     report.results.push_back(check_marks(paths_.marks_file, settings));
     report.results.push_back(check_history(paths_.history_file));
+    // A config.ini that cannot be read says nothing of a [Plant] section: its check failed
+    // above, and no plant is tried.
+    if (settings.read)
+        for (CheckResult& r : check_plant(paths_.config_file, paths_.history_file, stop))
+            report.results.push_back(std::move(r));
     report.unchecked = unchecked(report);
     return report;
 }
@@ -159,6 +164,7 @@ CheckResult check_config(const QString& config_file, StationSettings& settings) 
         settings.unusable = QStringLiteral("config.ini refused above");
         return r;
     }
+    settings.read = true;
     if (!section) {
         const bool exists = QFileInfo::exists(config_file);
         r.fail(exists ? QStringLiteral("%1 has no [Settings] section").arg(config_file)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 namespace tolvar {
 
@@ -44,6 +45,7 @@ struct StationSettings {
     std::optional<QString> img_directory;
     std::optional<QString> product_file_path;
     QString unusable;
+    bool read = false; // config.ini was read as INI (whatever its sections)
 };
 struct CatalogueFound {
     std::optional<ProductList> records;
@@ -64,6 +66,9 @@ CheckResult check_plc_settings(const QString& plc_file, PlcFound& found, std::st
 CheckResult check_plc_link(const PlcFound& found, std::stop_token stop);
 CheckResult check_marks(const QString& marks_file, const StationSettings& settings);
 CheckResult check_history(const QString& database);
+// Only with a [Plant] section: the plant database, the outbox and the broker.
+std::vector<CheckResult> check_plant(const QString& config_file, const QString& history_file,
+                                     std::stop_token stop);
 
 // What no check can read, and how to find it out.
 std::vector<Unchecked> unchecked(const CheckReport& report);

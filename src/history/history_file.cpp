@@ -221,6 +221,22 @@ const QStringList& history_upgrade_to(int version) {
          QStringLiteral("DROP TABLE runs"), QStringLiteral("ALTER TABLE runs_3 RENAME TO runs"),
          QStringLiteral("CREATE INDEX runs_by_time ON runs (COALESCE(started_at, ended_at))"),
          QStringLiteral("PRAGMA application_id=%1").arg(history_application_id)},
+        // 4: the plant outbox (src/plant/plant_outbox.h): each run for the plant database
+        // with its run id, waiting until the plant has committed it.
+        {QStringLiteral("CREATE TABLE plant_outbox ("
+                        " seq INTEGER PRIMARY KEY AUTOINCREMENT," // the order of recording
+                        " local_key TEXT NOT NULL," // the uid of the run it was made from
+                        " station TEXT NOT NULL,"
+                        " run_id INTEGER NOT NULL,"      // the station's sequence in the plant
+                        " payload TEXT,"                 // the run as JSON, while it waits
+                        " recorded_at INTEGER NOT NULL," // ms since the epoch, UTC
+                        " delivered_at INTEGER,"         // the plant committed it then
+                        " set_aside TEXT,"               // the plant database's refusal
+                        " set_aside_at INTEGER)"),
+         QStringLiteral("CREATE INDEX plant_outbox_waiting ON plant_outbox (seq)"
+                        " WHERE delivered_at IS NULL AND set_aside IS NULL"),
+         QStringLiteral("CREATE INDEX plant_outbox_by_key ON plant_outbox (local_key)"),
+         QStringLiteral("CREATE INDEX plant_outbox_by_station ON plant_outbox (station, run_id)")},
     };
     return steps[version - 1];
 }

@@ -7,7 +7,7 @@
 namespace tolvar {
 
 // The file format the station writes (PRAGMA user_version); older ones are upgraded.
-inline constexpr int history_format = 3;
+inline constexpr int history_format = 4;
 
 // PRAGMA application_id of the station's databases from format 3 on: "Tolv".
 inline constexpr quint32 history_application_id = 0x546F6C76;
@@ -27,7 +27,7 @@ HistoryFileKind identify_history_file(const QString& path);
 // The file's first bytes name SQLite, and an application id of 0 or the station's.
 bool history_header_sound(const QString& path, QString* why = nullptr);
 
-// The statements that take a file from format `version - 1` to `version` (1 .. 3).
+// The statements that take a file from format `version - 1` to `version` (1 .. 4).
 const QStringList& history_upgrade_to(int version);
 
 } // namespace tolvar

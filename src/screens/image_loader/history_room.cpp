@@ -40,7 +40,9 @@ HistoryRoom::HistoryRoom(Tolvar* app, Hooks hooks, QObject* parent)
                                             defer(this, [this, status] { take_status(status); });
                                         },
                                     .stored =
-                                        [this](const QList<RunRecord>&) {
+                                        [this](const QList<RunRecord>& runs) {
+                                            if (hooks_.stored)
+                                                hooks_.stored(runs);
                                             defer(this, [this] {
                                                 if (view_open_)
                                                     read_view();
@@ -178,8 +180,15 @@ void HistoryRoom::read_view() {
     hours_.clear();
     error_.clear();
     if (store.open(path_, true)) {
-        for (const RunRecord& run : store.latest(listed_runs))
-            runs_ << run_entry(run);
+        const QList<RunRecord> latest = store.latest(listed_runs);
+        const QList<QVariantMap> plant = hooks_.plant ? hooks_.plant(latest) : QList<QVariantMap>();
+        for (qsizetype i = 0; i < latest.size(); ++i) {
+            QVariantMap entry = run_entry(latest[i]);
+            entry.insert({{"plant", QString()}, {"plant_state", QString()}});
+            if (i < plant.size())
+                entry.insert(plant[i]);
+            runs_ << entry;
+        }
     } else if (QFileInfo::exists(path_)) {
         error_ = store.error();
         diag(QStringLiteral("Run history %1 could not be read: %2").arg(path_, error_));

@@ -30,7 +30,7 @@ class HistoryRoom : public QObject {
     QML_UNCREATABLE("part of the operator screen")
     Q_PROPERTY(bool view_open READ view_open NOTIFY view_changed)
     // {"time", "program", "name", "line", "duration_text", "result", "result_text"} per run,
-    // newest first.
+    // newest first, with {"plant", "plant_state"} when the station reports to a plant.
     Q_PROPERTY(QVariantList runs READ runs NOTIFY view_changed)
     // {"hour", "ok", "ng", "cycle"} per hour of the current day (cycle in seconds).
     Q_PROPERTY(QVariantList hours READ hours NOTIFY view_changed)
@@ -43,10 +43,15 @@ class HistoryRoom : public QObject {
     Q_PROPERTY(QString waiting READ waiting NOTIFY waiting_changed)
 
 public:
-    // What the room asks of the screen around it, on the UI thread.
+    // What the room asks of the screen around it, on the UI thread but for `stored`.
     struct Hooks {
         std::function<std::optional<int>()> screen_program; // whose setup image is shown
         std::function<void(const QString&)> say;            // a line for the message line
+        // The writer's thread: runs now in the database, in the order they were recorded
+        // (none without a plant).
+        std::function<void(const QList<RunRecord>&)> stored;
+        // What the view adds to each listed run ({"plant", "plant_state"}), if anything.
+        std::function<QList<QVariantMap>(const QList<RunRecord>&)> plant;
     };
     static constexpr int listed_runs = 200;
 

@@ -64,11 +64,14 @@ ImageLoaderScreen::ImageLoaderScreen(Tolvar* app, const QString& name, QObject* 
            .say = [this](const QString& message, bool popup) { say(message, popup); }},
           this))
     , celebration_(new Celebration(app, this))
-    , run_history_(
-          new HistoryRoom(app,
-                          {.screen_program = [this] { return interlock_.view().screen_program; },
-                           .say = [this](const QString& line) { message_line_->keep(line); }},
-                          this))
+    , plant_(new PlantRoom(app, monitor_, this))
+    , run_history_(new HistoryRoom(
+          app,
+          {.screen_program = [this] { return interlock_.view().screen_program; },
+           .say = [this](const QString& line) { message_line_->keep(line); },
+           .stored = plant_->stored_hook(),
+           .plant = [this](const QList<RunRecord>& runs) { return plant_->standings(runs); }},
+          this))
     , message_line_(new MessageLine(this))
     , file_notices_(new FileNotices(popups_, message_line_, this))
     , search_(new Debouncer([this](const QString& text) { filter_products(text); }, this)) {

@@ -12,6 +12,7 @@
 #include "screens/image_loader/mark_tools.h"
 #include "screens/image_loader/message_line.h"
 #include "screens/image_loader/operator_keys.h"
+#include "screens/image_loader/plant_room.h"
 #include "screens/image_loader/popup_slot.h"
 #include "screens/image_loader/program_call.h"
 #include "screens/image_loader/run_monitor.h"
@@ -71,6 +72,7 @@ public:
     MarksStore* marks() const { return marks_; }
     Celebration* celebration() const { return celebration_; }
     HistoryRoom* run_history() const { return run_history_; }
+    PlantRoom* plant() const { return plant_; }
     MessageLine* message_line() const { return message_line_; }
 
     // Entering the screen and its texts.
@@ -179,6 +181,7 @@ private:
     MarksStore* marks_; // before the mark tools, which keep it
     MarkTools* mark_tools_;
     Celebration* celebration_;
+    PlantRoom* plant_; // before the history room, which hands it the runs it stored
     HistoryRoom* run_history_;
     MessageLine* message_line_;
     FileNotices* file_notices_;

@@ -118,6 +118,14 @@ QString PlcLinkStatus::stale_text() const {
         .arg(lost_at().toString(clock_format));
 }
 
+void PlcLinkStatus::set_plant(const QString& text, bool ok) {
+    if (text == plant_text_ && ok == plant_ok_)
+        return;
+    plant_text_ = text;
+    plant_ok_ = ok;
+    emit plant_changed();
+}
+
 void PlcLinkStatus::set_screen_program(const std::optional<QString>& program) {
     screen_program_ = program;
     update();

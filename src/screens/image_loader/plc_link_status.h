@@ -45,6 +45,9 @@ class PlcLinkStatus : public QObject {
     // what the screen shows of the machine may be out of date.
     Q_PROPERTY(bool stale READ stale NOTIFY changed)
     Q_PROPERTY(QString stale_text READ stale_text NOTIFY changed)
+    // The plant links when they are configured (empty otherwise), and whether all is well.
+    Q_PROPERTY(QString plant_text READ plant_text NOTIFY plant_changed)
+    Q_PROPERTY(bool plant_ok READ plant_ok NOTIFY plant_changed)
 
 public:
     enum class Link { unset, refused, waiting, online, silent, offline };
@@ -77,9 +80,18 @@ public:
     QString stale_text() const;
     // Since when the link is down or silent; invalid while it is up.
     QTime lost_at() const;
+    std::optional<int> plc_program() const { return plc_program_; }
+    std::optional<QString> screen_program() const { return screen_program_; }
+    std::chrono::milliseconds round_trip() const { return round_trip_; }
+
+    // The plant links' state, in the current language (PlantRoom).
+    void set_plant(const QString& text, bool ok);
+    QString plant_text() const { return plant_text_; }
+    bool plant_ok() const { return plant_ok_; }
 
 signals:
     void changed();
+    void plant_changed();
     void detail_changed();
 
 private:
@@ -105,6 +117,8 @@ private:
     QString program_text_;
     bool programs_differ_ = false;
     bool stale_shown_ = false;
+    QString plant_text_;
+    bool plant_ok_ = true;
 };
 
 } // namespace tolvar

@@ -69,11 +69,21 @@ const QString format2_table =
     " duration_ms INTEGER NOT NULL, result TEXT NOT NULL CHECK (result IN ('OK', 'NG',"
     " 'interrupted')), checkpoints TEXT NOT NULL, ok_bit INTEGER, ng_bit INTEGER)";
 
-// A file of an earlier station: format 1 or 2, in the write-ahead journal, with two runs.
+// The tables of `format`: those of formats 1 and 2 as their stations made them, the later
+// ones by the station's own upgrade steps.
+QStringList tables_of(int format) {
+    if (format <= 2)
+        return {format == 1 ? format1_table : format2_table};
+    QStringList statements;
+    for (int v = 1; v <= format; ++v)
+        statements << history_upgrade_to(v);
+    return statements;
+}
+
+// A file of an earlier station, in the write-ahead journal, with two runs.
 void make_older_file(const QString& path, int format, const QStringList& extra = {}) {
-    QStringList statements = {"PRAGMA journal_mode=WAL",
-                              format == 1 ? format1_table : format2_table,
-                              "INSERT INTO runs (id, program, product_name, line, started_at,"
+    QStringList statements = QStringList{"PRAGMA journal_mode=WAL"} + tables_of(format);
+    statements << QStringList{"INSERT INTO runs (id, program, product_name, line, started_at,"
                               " ended_at, duration_ms, result, checkpoints) VALUES"
                               " (1, 7, 'Cover', 'P110', 1000, 41000, 40000, 'NG', '1 2'),"
                               " (2, 8, 'Plate', 'P750', 50000, 40000, -10000, 'OK', '')",
@@ -196,8 +206,8 @@ private slots:
             << QByteArray() << "not this station's database";
         QTest::newRow("a newer station's")
             << QStringList{"PRAGMA application_id=1416588406", "CREATE TABLE runs (x)",
-                           "PRAGMA user_version=4"}
-            << QByteArray() << "written by a newer station (format 4)";
+                           "PRAGMA user_version=5"}
+            << QByteArray() << "written by a newer station (format 5)";
     }
 
     void foreign_files_are_refused_untouched() {
@@ -234,6 +244,7 @@ private slots:
         QTest::addColumn<int>("format");
         QTest::newRow("format 1") << 1;
         QTest::newRow("format 2") << 2;
+        QTest::newRow("format 3") << 3;
     }
     void older_formats_are_upgraded() {
         QFETCH(int, format);
@@ -270,18 +281,29 @@ private slots:
 
     // An upgrade that cannot be carried out whole leaves the file in its format, its runs
     // as they were.
+    void a_failed_upgrade_changes_nothing_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("in_the_way"); // a table that a step makes
+        QTest::newRow("format 2, step 3") << 2 << "runs_3";
+        QTest::newRow("format 2, step 4 after step 3") << 2 << "plant_outbox";
+        QTest::newRow("format 3, step 4") << 3 << "plant_outbox";
+    }
     void a_failed_upgrade_changes_nothing() {
+        QFETCH(int, format);
+        QFETCH(QString, in_the_way);
         QTemporaryDir here;
         const QString file = here.filePath("history.sqlite");
-        make_older_file(file, 2, {"CREATE TABLE runs_3 (x)"}); // in the way of step 3
+        make_older_file(file, format, {QString("CREATE TABLE %1 (x)").arg(in_the_way)});
+        const QString before =
+            raw(file, {"SELECT group_concat(name) FROM sqlite_master"}).toString();
         HistoryStore store;
         QVERIFY(!store.open(file));
         QVERIFY2(store.error().contains("while upgrading"), qPrintable(store.error()));
-        QCOMPARE(raw(file, {"PRAGMA user_version"}).toInt(), 2);
+        QCOMPARE(raw(file, {"PRAGMA user_version"}).toInt(), format);
         QCOMPARE(raw(file, {"SELECT group_concat(id || result) FROM runs"}).toString(),
                  QString("1NG,2OK"));
-        QCOMPARE(raw(file, {"SELECT COUNT(*) FROM sqlite_master WHERE name = 'runs_2'"}).toInt(),
-                 0);
+        // No table or index of an earlier step stays behind.
+        QCOMPARE(raw(file, {"SELECT group_concat(name) FROM sqlite_master"}).toString(), before);
     }
 
     // The write check: a new folder takes a database and is left as it was; an existing
