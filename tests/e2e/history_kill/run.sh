@@ -50,6 +50,21 @@ start_a_run() {
   xdotool key --clearmodifiers ctrl+Return
 }
 
+# The run recorded within 40 s. A start refused because a message still covered the screen
+# (the call's message can open after the Escape above on a busy machine) is pressed again,
+# as an operator does; a second start while one is under way or the machine runs sends
+# nothing, so a run started twice would show as a run too many.
+run_recorded() {
+  local expected=$1 press
+  for press in 1 2; do
+    wait_for 15 recorded_runs_are "$expected" && return 0
+    xdotool key --clearmodifiers Escape
+    sleep 0.3
+    xdotool key --clearmodifiers ctrl+Return
+  done
+  wait_for 10 recorded_runs_are "$expected"
+}
+
 inside() {
   tmp=$1
   layout=$tmp/layout
@@ -67,7 +82,7 @@ inside() {
 
     start_a_run "round$round"
     recorded=$((recorded + 1))
-    wait_for 40 recorded_runs_are "$recorded" \
+    run_recorded "$recorded" \
       || fail "round $round: the finished run was not recorded (history: $(history_state))"
 
     start_a_run "round$round"
