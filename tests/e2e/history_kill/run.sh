@@ -103,11 +103,11 @@ inside() {
   echo "PASS"
 }
 
-# Under the sanitizers the station's status polls are slow enough on a loaded machine that
-# a start pulse misses its moment (and is rightly dropped) again and again; what this test
-# checks (the database after SIGKILL) is the same in the regular build, which runs it.
+# Under the sanitizers on a loaded machine, starts pressed after a good call have given no
+# recorded run, with neither a refusal nor a dropped pulse said; until that is understood,
+# what this test checks (the database after SIGKILL) is checked by the regular build.
 if [ -n "${ASAN_OPTIONS:-}" ]; then
-  echo "SKIP: the sanitizer build's slow polls drop the start pulses; the regular build runs this test"
+  echo "SKIP: not run in the sanitizer build; the regular build runs this test"
   exit 77
 fi
 
