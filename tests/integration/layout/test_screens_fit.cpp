@@ -88,13 +88,13 @@ class TestScreensFit : public QObject {
         s.message_line()->keep(longest_message(language));
         StationView::settle();
         QVERIFY(link->programs_differ());
-        fit.check(v.screen_item("image_loader"), "operator screen");
+        fit.check_settled(v.screen_item("image_loader"), "operator screen");
 
         v.go_to("select_category");
-        fit.check(v.screen_item("select_category"), "line selection");
+        fit.check_settled(v.screen_item("select_category"), "line selection");
         v.app().set_current_line("P300");
         v.go_to("products");
-        fit.check(v.screen_item("products"), "product list");
+        fit.check_settled(v.screen_item("products"), "product list");
         v.go_to("image_loader");
 
         s.run_history()->open_view();
@@ -121,9 +121,9 @@ class TestScreensFit : public QObject {
         link->take_poll(failed_with_longest_cause());
         StationView::settle();
         QVERIFY(link->stale());
-        fit.check(v.screen_item("image_loader"), "operator screen, PLC offline");
+        fit.check_settled(v.screen_item("image_loader"), "operator screen, PLC offline");
         v.go_to("products");
-        fit.check(v.screen_item("products"), "product list, PLC offline");
+        fit.check_settled(v.screen_item("products"), "product list, PLC offline");
         QVERIFY2(fit.problems().isEmpty(), qPrintable(fit.problems().join('\n')));
     }
 

@@ -8,11 +8,13 @@
 #include "quick_items.h"
 #include "shell/texts.h"
 
+#include <QDeadlineTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
 #include <QSet>
 #include <QStringList>
+#include <QTest>
 
 namespace tolvar::testing {
 
@@ -52,6 +54,20 @@ public:
                 words << item;
         }
         check_overlaps(words, where);
+    }
+
+    // A screen made when first shown lays itself out over a few frames (slower under the
+    // sanitizers): what is still wrong once it has had `ms` to settle counts.
+    void check_settled(QQuickItem* root, const QString& where, int ms = 5000) {
+        const QDeadlineTimer deadline(ms);
+        const qsizetype before = problems_.size();
+        for (;;) {
+            check(root, where);
+            if (problems_.size() == before || deadline.hasExpired())
+                return;
+            problems_.resize(before);
+            QTest::qWait(100);
+        }
     }
 
     const QStringList& problems() const { return problems_; }
