@@ -208,16 +208,24 @@ bool HistoryStore::add_connection(const QString& path, bool read_only) {
     return true;
 }
 
-bool HistoryStore::open(const QString& path, bool read_only) {
+// Closes what is open and starts on `path` afresh; false, with the reason, when Qt SQL has
+// no SQLite driver.
+bool HistoryStore::begin(const QString& path) {
     close();
     path_ = path;
-    read_only_ = read_only;
     error_.clear();
     failure_ = StoreFailure::none;
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
         return fail(QStringLiteral("the SQLite driver of Qt SQL (libqt6sql6-sqlite) is not "
                                    "installed"),
                     StoreFailure::no_driver);
+    return true;
+}
+
+bool HistoryStore::open(const QString& path, bool read_only) {
+    if (!begin(path))
+        return false;
+    read_only_ = read_only;
     if (read_only && !QFileInfo(path).isFile())
         return fail(QStringLiteral("no history database at %1").arg(path));
     // Before anything is written: another program's file is left byte for byte.

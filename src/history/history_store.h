@@ -86,6 +86,7 @@ public:
     bool try_write(const QString& path);
 
 private:
+    bool begin(const QString& path);
     bool fail(const QString& what, StoreFailure failure = StoreFailure::other);
     bool fail_sql(const QString& what, const QSqlError& error);
     bool add_connection(const QString& path, bool read_only);

@@ -20,14 +20,8 @@ constexpr qint64 least_free_bytes = qint64(1024) * 1024;
 } // namespace
 
 bool HistoryStore::try_write(const QString& path) {
-    close();
-    path_ = path;
-    error_.clear();
-    failure_ = StoreFailure::none;
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
-        return fail(QStringLiteral("the SQLite driver of Qt SQL (libqt6sql6-sqlite) is not "
-                                   "installed"),
-                    StoreFailure::no_driver);
+    if (!begin(path))
+        return false;
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     if (!QFileInfo(folder).isDir())

@@ -7,6 +7,10 @@ namespace tolvar {
 void PopupSlot::open(const QString& message, bool show_btn, bool error, bool notice) {
     if (popup_open_)
         return; // one popup at a time: a later message is dropped
+    show(message, show_btn, error, notice);
+}
+
+void PopupSlot::show(const QString& message, bool show_btn, bool error, bool notice) {
     popup_message_ = message;
     popup_show_btn_ = show_btn;
     popup_error_ = error;
@@ -61,13 +65,7 @@ void PopupSlot::hold_popup(const QString& message) {
         if (popup_held_ && popup_message_ == message)
             return;
         popup_held_ = true;
-        popup_error_ = false;
-        notice_ = false;
-        popup_message_ = message;
-        popup_show_btn_ = false;
-        popup_open_ = true;
-        emit popup_changed();
-        emit popup_opened(message);
+        show(message, false, false, false);
     });
 }
 

@@ -72,6 +72,8 @@ signals:
 
 private:
     void open(const QString& message, bool show_btn, bool error, bool notice);
+    // Shows `message` over whatever is open.
+    void show(const QString& message, bool show_btn, bool error, bool notice);
     void close();
 
     bool popup_open_ = false;
